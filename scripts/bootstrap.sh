@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs every Debian package the build, the tests, the benchmarks and the
+# demo need. Idempotent: packages already present are left alone.
+set -eu
+PKGS="
+build-essential cmake ccache pkg-config git
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+qt6-base-dev libgl-dev xvfb xauth
+unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
+libsqlite3-dev sqlite3
+libpcre2-dev nettle-dev
+python3 python3-tds
+time
+"
+missing=""
+for p in $PKGS; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -q --no-install-recommends $missing
+fi
+# The FreeTDS ODBC driver must be registered under the name the program uses.
+if ! odbcinst -q -d -n FreeTDS >/dev/null 2>&1; then
+  drv=$(find /usr/lib -name libtdsodbc.so 2>/dev/null | head -n 1)
+  if [ -n "$drv" ]; then
+    tmp=$(mktemp)
+    printf '[FreeTDS]\nDescription=FreeTDS ODBC driver\nDriver=%s\n' "$drv" >"$tmp"
+    SUDO=""; if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+    $SUDO odbcinst -i -d -f "$tmp" >/dev/null
+    rm -f "$tmp"
+  fi
+fi
