@@ -1,0 +1,65 @@
+#include "app/AppConfig.h"
+
+#include <optional>
+
+#include "app/Paths.h"
+#include "base/IniFile.h"
+#include "base/TextCodec.h"
+
+namespace rowspill {
+
+namespace {
+
+std::optional<TAppConfig>& Slot() {
+  static std::optional<TAppConfig> config;
+  return config;
+}
+
+char OneChar(const TIniFile& ini, const char* section, const char* key, char def) {
+  std::string v = ini.ReadString(section, key, "");
+  return v.size() == 1 ? v[0] : def;
+}
+
+}  // namespace
+
+TAppConfig ReadAppConfig(const std::string& fileName) {
+  TAppConfig c;
+  TIniFile ini(fileName);
+  c.DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
+  c.ReadBuffer = ini.ReadInteger("DBRead", "ReadBuffer", 50);
+  if (c.ReadBuffer == 50) c.ReadBuffer = ini.ReadInteger("Unload", "ReadBuffer", 50);
+  c.CodePage = ini.ReadString("Platform", "CodePage", c.CodePage);
+  if (c.CodePage.empty()) c.CodePage = "WINDOWS-1252";
+  c.DecimalSeparator = OneChar(ini, "Platform", "DecimalSeparator", c.DecimalSeparator);
+  c.TimeSeparator = OneChar(ini, "Platform", "TimeSeparator", c.TimeSeparator);
+  c.OdbcDriver = ini.ReadString("Connection", "Driver", c.OdbcDriver);
+  if (c.OdbcDriver.empty()) c.OdbcDriver = "FreeTDS";
+  c.ConnectTimeout = ini.ReadInteger("Connection", "ConnectTimeout", c.ConnectTimeout);
+  c.QueryTimeout = ini.ReadInteger("Connection", "QueryTimeout", c.QueryTimeout);
+  c.PassPhrase = ini.ReadString("Security", "PassPhrase", c.PassPhrase);
+  return c;
+}
+
+void LoadAppConfig(const std::string& fileName) {
+  std::string name = fileName;
+  if (name.empty()) {
+    try {
+      name = GetAppDataFolder(ProductFolderName) + "config.ini";
+    } catch (...) {
+      name.clear();
+    }
+  }
+  Slot() = name.empty() ? TAppConfig() : ReadAppConfig(name);
+  SetSystemCodePage(Slot()->CodePage);
+}
+
+const TAppConfig& AppConfig() {
+  if (!Slot()) LoadAppConfig();
+  return *Slot();
+}
+
+int EffectiveReadBuffer(int readBuffer) {
+  return (readBuffer <= 0 || readBuffer > 65535) ? 50 : readBuffer;
+}
+
+}  // namespace rowspill

@@ -1,0 +1,47 @@
+// The read-only configuration in "config.ini" of the product's application
+// data folder. Nothing writes that file; a missing file, section or key, or
+// a value that is not a number, leaves the default.
+#pragma once
+
+#include <string>
+
+namespace rowspill {
+
+struct TAppConfig {
+  // [DBImport] DefaultFieldType
+  std::string DefaultFieldType;
+  // [DBRead] ReadBuffer, falling back to [Unload] ReadBuffer when the first
+  // yields 50 (absent, invalid or 50). Range-checked by EffectiveReadBuffer.
+  int ReadBuffer = 50;
+
+  // Platform settings (no Windows counterpart in the file):
+  // [Platform] CodePage: the code page that stands in for the system's 8-bit
+  // code page (iconv name).
+  std::string CodePage = "WINDOWS-1252";
+  // [Platform] DecimalSeparator / TimeSeparator: one character each.
+  char DecimalSeparator = '.';
+  char TimeSeparator = ':';
+  // [Connection] Driver: the ODBC driver name used in connection strings.
+  std::string OdbcDriver = "FreeTDS";
+  // [Connection] ConnectTimeout / QueryTimeout in seconds (0 = none).
+  int ConnectTimeout = 15;
+  int QueryTimeout = 0;
+  // [Security] PassPhrase: the pass phrase the stored-password scrambling
+  // derives its key from.
+  std::string PassPhrase = "80617";
+};
+
+// Reads a config file; missing or unreadable gives the defaults.
+TAppConfig ReadAppConfig(const std::string& fileName);
+
+// The process-wide configuration, read on first use from
+// GetAppDataFolder("Rowspill") + "config.ini" (defaults when the folder
+// cannot be made). Also sets the system code page of the text codecs.
+const TAppConfig& AppConfig();
+// Re-reads from the given file (tests) or, when empty, the default place.
+void LoadAppConfig(const std::string& fileName = std::string());
+
+// A read buffer of 0 or less, or above 65535, becomes 50.
+int EffectiveReadBuffer(int readBuffer);
+
+}  // namespace rowspill

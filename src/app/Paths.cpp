@@ -1,0 +1,82 @@
+#include "app/Paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "base/Errors.h"
+#include "base/StrUtils.h"
+
+namespace rowspill {
+
+namespace {
+
+std::string HomeFolder() {
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+std::string& AppNameSetting() {
+  static std::string name = "rowspill";
+  return name;
+}
+
+// Reads XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs ("$HOME/Documents").
+std::string UserDirsDocuments() {
+  const char* cfg = std::getenv("XDG_CONFIG_HOME");
+  std::string base = (cfg && *cfg) ? cfg : HomeFolder() + "/.config";
+  std::ifstream in(base + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string t = Trim(line);
+    if (!StartsText("XDG_DOCUMENTS_DIR=", t)) continue;
+    std::string v = t.substr(18);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return ReplaceAll(v, "$HOME", HomeFolder());
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ForceDirectories(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return std::filesystem::is_directory(path, ec);
+}
+
+std::string GetAppDataFolder(const std::string& name) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base = (xdg && *xdg) ? xdg : HomeFolder() + "/.local/share";
+  std::string folder = WithSlash(WithSlash(base) + name);
+  if (!ForceDirectories(folder)) throw EConvertError("Cannot create \"" + folder + "\"");
+  return folder;
+}
+
+std::string GetDocumentsFolder() {
+  const char* env = std::getenv("XDG_DOCUMENTS_DIR");
+  std::string folder = (env && *env) ? env : UserDirsDocuments();
+  if (folder.empty()) folder = HomeFolder() + "/Documents";
+  folder = WithSlash(folder);
+  if (!ForceDirectories(folder)) throw EConvertError("Cannot create \"" + folder + "\"");
+  return folder;
+}
+
+std::string GetAppName() { return AppNameSetting(); }
+
+void SetAppName(const std::string& name) {
+  std::string n = std::filesystem::path(name).filename().string();
+  if (EndsText(".exe", n)) n.resize(n.size() - 4);
+  AppNameSetting() = n;
+}
+
+}  // namespace rowspill
