@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/AppConfig.h"
+#include "app/Paths.h"
+#include "app/SettingsStore.h"
+#include "base/Errors.h"
+#include "support/TempDir.h"
+
+namespace rowspill {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+TEST(AppConfig, ReadBufferFallbackRules) {
+  TempDir dir;
+  std::string f = dir.File("config.ini");
+  struct Case {
+    const char* text;
+    int readBuffer;
+  } cases[] = {
+      {"[DBRead]\nReadBuffer=200\n[Unload]\nReadBuffer=300\n", 200},
+      {"[DBRead]\nReadBuffer=50\n[Unload]\nReadBuffer=300\n", 300},
+      {"[Unload]\nReadBuffer=300\n", 300},
+      {"[DBRead]\nReadBuffer=abc\n[Unload]\nReadBuffer=300\n", 300},
+      {"[DBRead]\nReadBuffer=70000\n", 70000},
+      {"garbage\x01\x02", 50},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(f, c.text);
+    EXPECT_EQ(ReadAppConfig(f).ReadBuffer, c.readBuffer) << c.text;
+  }
+  EXPECT_EQ(EffectiveReadBuffer(70000), 50);
+  EXPECT_EQ(EffectiveReadBuffer(0), 50);
+  EXPECT_EQ(EffectiveReadBuffer(-3), 50);
+  EXPECT_EQ(EffectiveReadBuffer(65535), 65535);
+}
+
+TEST(AppConfig, MissingFileGivesDefaults) {
+  TAppConfig c = ReadAppConfig("/nonexistent/config.ini");
+  EXPECT_EQ(c.ReadBuffer, 50);
+  EXPECT_EQ(c.PassPhrase, "80617");
+  EXPECT_EQ(c.OdbcDriver, "FreeTDS");
+  EXPECT_EQ(c.CodePage, "WINDOWS-1252");
+  EXPECT_EQ(c.DefaultFieldType, "");
+}
+
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvGuard() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(Paths, AppDataFolderIsCreatedWithTrailingSlash) {
+  TempDir dir;
+  EnvGuard g("XDG_DATA_HOME", dir.Path().string());
+  std::string folder = GetAppDataFolder("Other");
+  EXPECT_EQ(folder, dir.Path().string() + "/Other/");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST(Paths, UncreatableFolderRaisesTheMessage) {
+  TempDir dir;
+  WriteFileBytes(dir.File("file"), "x");  // a file where a folder must go
+  EnvGuard g("XDG_DATA_HOME", dir.File("file"));
+  try {
+    GetAppDataFolder("Rowspill");
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create \"" + dir.File("file") + "/Rowspill/\"");
+  }
+}
+
+TEST(Paths, AppNameDropsExe) {
+  SetAppName("/opt/x/Other.exe");
+  EXPECT_EQ(GetAppName(), "Other");
+  SetAppName("rowspill");
+  EXPECT_EQ(GetAppName(), "rowspill");
+}
+
+TEST(SettingsStore, ValuesKeysAndSubKeys) {
+  TempDir dir;
+  auto s = CreateFileSettingsStore(dir.File("cfg/Brimvale/settings.ini"));
+  const std::string key = ProductRegKey;
+  EXPECT_FALSE(s->ReadValue(key, "NotShowLaunch"));
+  s->WriteValue(key, "NotShowLaunch", "-1");
+  s->WriteValue(key + "\\Recent\\TableToSelectFile", "1", "/tmp/a.uld");
+  s->WriteValue(key + "\\Recent\\QueryToSelectFile", "1", "/tmp/b.ulq");
+  s->WriteInteger(key, "Count", 3);
+  EXPECT_EQ(s->ReadString(key, "notshowlaunch"), "-1");
+  EXPECT_EQ(s->ReadInteger(key, "Count", 0), 3);
+  EXPECT_EQ(s->SubKeyNames(key), (std::vector<std::string>{"Recent"}));
+  EXPECT_EQ(s->SubKeyNames(key + "\\Recent"),
+            (std::vector<std::string>{"TableToSelectFile", "QueryToSelectFile"}));
+  EXPECT_TRUE(s->KeyExists(key + "\\Recent"));
+  s->DeleteKey(key + "\\Recent");
+  EXPECT_FALSE(s->KeyExists(key + "\\Recent"));
+  EXPECT_EQ(s->ReadString(key, "NotShowLaunch"), "-1");
+  s->DeleteValue(key, "Count");
+  EXPECT_EQ(s->ValueNames(key), (std::vector<std::string>{"NotShowLaunch"}));
+  s->CreateKey("Software\\Empty");
+  EXPECT_TRUE(s->KeyExists("Software\\Empty"));
+}
+
+TEST(SettingsStore, GarbageFileStillWorks) {
+  TempDir dir;
+  std::string f = dir.File("settings.ini");
+  WriteFileBytes(f, std::string("\x00\xFF[[[\n=\n[Software\\Brimvale\\Rowspill]\nA=1\n\xC3", 40));
+  auto s = CreateFileSettingsStore(f);
+  EXPECT_EQ(s->ReadString(ProductRegKey, "A"), "1");
+  s->WriteValue(ProductRegKey, "B", "2");
+  EXPECT_EQ(s->ReadString(ProductRegKey, "B"), "2");
+  EXPECT_EQ(s->ReadString(ProductRegKey, "A"), "1");
+}
+
+}  // namespace
+}  // namespace rowspill
