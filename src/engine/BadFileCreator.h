@@ -1,0 +1,52 @@
+// TBadFileCreator: the bad-record file of a convert item: a CSV file in
+// UTF-8 with byte order mark that receives, one line each, the plain values
+// of the records the writer refused.
+//
+// Owned by the convert item. Setup binds it to the item's reader (not
+// owned) for the item; the file is opened on the first refused record and
+// closed, and deleted when it received nothing, by EndCreate. Failures never
+// reach the caller: they go to the debug log and the record is lost from the
+// bad-record file only. Single thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/DataReader.h"
+#include "model/ConvertItem.h"
+#include "writers/TxtWriter.h"
+
+namespace rowspill {
+
+class TBadFileCreator : public TBadFileCreatorBase {
+ public:
+  TBadFileCreator();
+  ~TBadFileCreator() override;
+
+  // FileName <- the reader's GetBadFileName; the writer takes "," and the
+  // double quote, the reader's header flag and its field names.
+  void Setup(TDataReader& reader) override;
+  void StartCreate() override { hasRecords_ = false; }
+  void WriteRecord() override;
+  void EndCreate() override;
+  void Close() override;
+  bool HasRecords() const override { return hasRecords_; }
+  std::string FileName() const override { return fileName_; }
+  bool IsOpen() const { return isOpen_; }
+  int ColumnCount() const { return columnCount_; }
+  TTxtWriter& Writer() { return *writer_; }
+
+ private:
+  // Opens the file, falling back to the Rowspill folder in the documents
+  // folder when the configured place cannot take it; false on failure.
+  bool Open();
+
+  std::string fileName_;
+  bool isOpen_ = false;
+  bool hasRecords_ = false;
+  TDataReader* reader_ = nullptr;
+  std::unique_ptr<TTxtWriter> writer_;
+  int columnCount_ = 0;
+};
+
+}  // namespace rowspill

@@ -1,0 +1,101 @@
+#include "engine/Outputer.h"
+
+#include "app/Log.h"
+#include "base/StrUtils.h"
+#include "engine/Ticks.h"
+
+namespace rowspill {
+
+void TOutputer::Output(const std::string& text) {
+  if (!LogFile.empty()) AppendLogLine(LogFile, text);
+}
+
+void TConvertOutputer::Attach() {
+  if (!Status) return;
+  Status->OnError = [this](TConvertStatus&) { OnError(); };
+  Status->OnMessage = [this](TConvertStatus&) { OnMessage(); };
+  Status->OnStart = [this](TConvertStatus&) { OnStart(); };
+  Status->OnEnd = [this](TConvertStatus&) { OnEnd(); };
+  Status->OnProgress = [this](TConvertStatus&) { OnProgress(); };
+}
+
+void TConvertOutputer::Detach() {
+  if (!Status) return;
+  Status->OnError = nullptr;
+  Status->OnMessage = nullptr;
+  Status->OnStart = nullptr;
+  Status->OnEnd = nullptr;
+  Status->OnProgress = nullptr;
+}
+
+// ---- TLogConvertOutputer ----
+
+void TLogConvertOutputer::OnError() { Output(Status->LastError); }
+
+void TLogConvertOutputer::OnMessage() { Output(Status->Message); }
+
+void TLogConvertOutputer::OnEnd() {
+  const TConvertStatus& s = *Status;
+  if (!s.SourceDesc.empty() && !s.DestDesc.empty()) {
+    Output(s.SourceDesc);
+    Output(s.DestDesc);
+  }
+  std::string text = IntToStr(s.Converted) + " records" + "    Elapsed: " + FormatDuration(s.Elapsed());
+  if (s.ErrorCount > 0) text += ".  " + IntToStr(s.ErrorCount) + " rows can not convert.";
+  Output(text);
+}
+
+// ---- TProgressConvertOutputer ----
+
+void TProgressConvertOutputer::Bind(TProgressBarControl* progressBar, TTextControl* statusText,
+                                    TLinesControl* runLines, TTextControl* percentText,
+                                    TTextControl* messageText) {
+  monitor_.Bind(progressBar, statusText, percentText, messageText);
+  RunLines = runLines;
+}
+
+void TProgressConvertOutputer::Clear() {
+  if (RunLines) RunLines->Clear();
+  monitor_.Reset();
+}
+
+void TProgressConvertOutputer::Output(const std::string& text) {
+  if (RunLines) RunLines->AddLine(text);
+  TOutputer::Output(text);
+}
+
+void TProgressConvertOutputer::OnError() { Output(Status->LastError); }
+
+int TProgressConvertOutputer::StepForTotal(int total) {
+  if (total < 0) return 100;
+  if (total < 100) return 1;
+  if (total <= 10000) return (total + 99) / 100;
+  return 100;
+}
+
+void TProgressConvertOutputer::OnStart() {
+  monitor_.StartTick = NowTick();
+  monitor_.SetTotal(Status->TotalRows);
+  monitor_.Step = StepForTotal(Status->TotalRows);
+  monitor_.Worked(0);
+}
+
+void TProgressConvertOutputer::OnProgress() { monitor_.Worked(Status->Converted); }
+
+void TProgressConvertOutputer::OnEnd() {
+  const TConvertStatus& s = *Status;
+  monitor_.SetTotal(s.TotalRows);
+  monitor_.Done(s.Converted);
+  std::string text = IntToStr(s.Converted) + " records" + ",    Elapsed: " + FormatDuration(s.Elapsed());
+  if (!s.SourceDesc.empty() && !s.DestDesc.empty()) text += ".    " + s.SourceDesc + ",    " + s.DestDesc;
+  text += ".    ";
+  if (s.ErrorCount > 0) text += IntToStr(s.ErrorCount) + " rows can not convert.";
+  monitor_.SetStatus(text);
+  Output(text);
+  std::string message;
+  if (!s.LastError.empty()) message = "Error, please see log.    ";
+  if (!s.Message.empty()) message += s.Message;
+  if (!message.empty()) monitor_.SetMessage(message);
+}
+
+}  // namespace rowspill
