@@ -1,0 +1,109 @@
+#include "source/DBLogon.h"
+
+#include "app/Log.h"
+#include "base/Errors.h"
+#include "source/odbc/OdbcQuery.h"
+#include "writers/dialects/DBHelper.h"
+
+namespace rowspill {
+
+std::unique_ptr<TDBLogonOption> NewDBLogonOption(const std::string& dbType) {
+  std::string prefix = DBTypePrefix(dbType);
+  if (prefix == "MsSql") return std::make_unique<TMsSqlDBLogonOption>();
+  std::string qualified = "U" + prefix + "DBLogonOption.T" + prefix + "DBLogonOption";
+  GlobalLog().Error("Can not find class type: " + qualified);
+  throw EConvertError("Can not find class type: " + qualified);
+}
+
+TDBLogon::TDBLogon(std::string dbType) : dbType_(std::move(dbType)) {
+  connection_ = std::make_unique<TDBConnection>();
+  connection_->ProviderName = "SQL Server";
+  connection_->LoginPrompt = false;
+  tunnel_ = NewSSHTunnel();
+  option_ = NewDBLogonOption(dbType_);
+  option_->AttachConnection(*connection_);
+}
+
+TDBLogon::~TDBLogon() {
+  option_.reset();
+  if (tunnel_) tunnel_->Close();
+  tunnel_.reset();
+  connection_.reset();
+}
+
+void TDBLogon::OpenTunnel(const std::string& errorPrefix) {
+  try {
+    if (!tunnel_) throw EConvertError("SSH tunnelling is not available in this build.");
+    tunnel_->SetRemotePort(connection_->Port);
+    tunnel_->Open();
+    connection_->Server = "127.0.0.1";
+    connection_->Port = tunnel_->LocalPort();
+  } catch (const std::exception& e) {
+    throw EConvertError(errorPrefix + connection_->Database + ". At SSH connect: " + e.what());
+  }
+}
+
+bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& section) {
+  const std::string prefix = "Can not via ini login database ";
+  option_->LoadFromFile(fileName, section);
+  option_->ApplyToLogon(*connection_, tunnel_.get());
+  if (option_->UseSSH) OpenTunnel(prefix);
+  try {
+    connection_->Connect();
+  } catch (const std::exception& e) {
+    throw EConvertError(prefix + connection_->Database + ". " + e.what());
+  }
+  option_->AfterConnect(*connection_);
+  return connection_->Connected();
+}
+
+bool TDBLogon::LogonByCmdLine(const TStringList& params) {
+  option_->LoadFromCmdLine(params);
+  option_->ApplyToLogon(*connection_, tunnel_.get());
+  try {
+    connection_->Connect();
+  } catch (const std::exception& e) {
+    throw EConvertError("Can not via cmd login database " + connection_->Database + ". " + e.what());
+  }
+  option_->AfterConnect(*connection_);
+  return connection_->Connected();
+}
+
+bool TDBLogon::ShowLogon() {
+  if (LogonDialog) LogonDialog(*this);
+  option_->AfterConnect(*connection_);
+  return connection_->Connected();
+}
+
+void TDBLogon::Logoff() {
+  connection_->Disconnect();
+  if (tunnel_) tunnel_->Close();
+}
+
+bool TDBLogon::EnsureConnected() {
+  bool connected = false;
+  std::string testSql = NewDBHelper(connection_->ProviderName)->GetCurrentTimeSql();
+  if (testSql.empty()) {
+    connected = connection_->Connected();
+  } else if (connection_->Connected()) {
+    try {
+      odbc::TOdbcQuery q(&connection_->Odbc());
+      q.SQL = testSql;
+      q.Open();
+      connected = true;
+    } catch (const EDatabaseError&) {
+      connected = false;
+    }
+  }
+  if (!connected) {
+    try {
+      connection_->Connect();
+    } catch (const std::exception& e) {
+      if (ShowError) ShowError(e.what());
+      else GlobalLog().Error(e.what());
+    }
+  }
+  return connection_->Connected();
+}
+
+}  // namespace rowspill

@@ -1,0 +1,205 @@
+#include "source/DBReader.h"
+
+#include <algorithm>
+
+#include "app/Log.h"
+#include "app/Paths.h"
+#include "base/Errors.h"
+#include "base/StrUtils.h"
+#include "source/DBConnection.h"
+#include "source/odbc/OdbcQuery.h"
+#include "source/odbc/OdbcScript.h"
+#include "writers/dialects/DBHelper.h"
+
+namespace rowspill {
+
+namespace {
+
+// A table name as one file-name part: separators, characters other systems
+// refuse in names and control characters become "_", and a name made only
+// of dots cannot climb out of the folder.
+std::string FileNamePart(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    bool bad = u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+               c == '>' || c == '|' || u == 0x7F;
+    out += bad ? '_' : c;
+  }
+  if (!out.empty() && out.find_first_not_of('.') == std::string::npos) out = std::string(out.size(), '_');
+  return out;
+}
+
+}  // namespace
+
+// ---- TDBReader ----
+
+std::string TDBReader::GetDesc() {
+  if (SourceType != "Table") return "From Query: " + SQL;
+  if (Schema.empty()) return "From Table: " + Table;
+  return "From Table: " + Schema + "." + Table;
+}
+
+std::string TDBReader::GetBadFileName() {
+  std::string folder = GetDocumentsFolder() + "Rowspill/";
+  ForceDirectories(folder);
+  return folder + FileNamePart(LowerCase(Table)) + "_bad.csv";
+}
+
+// ---- TUniDBReader ----
+
+TUniDBReader::TUniDBReader() {
+  query_ = std::make_unique<odbc::TOdbcQuery>();
+  query_->SetFetchRows(fetchRows_);
+  script_ = std::make_unique<odbc::TOdbcScript>(query_.get());
+  script_->OnError = [](const std::string& statement, const std::string& error) {
+    GlobalLog().Debug("Script Error: " + statement + "\r\n" + error);
+    TLog::GetLogger("cmdline").Error("Run sql error: " + statement + "\r\n" + error);
+    return odbc::TErrorAction::Continue;
+  };
+}
+
+TUniDBReader::~TUniDBReader() = default;
+
+void TUniDBReader::SetFetchRows(int n) {
+  fetchRows_ = std::clamp(n, 1, 65535);
+  query_->SetFetchRows(fetchRows_);
+}
+
+void TUniDBReader::SetConnection(TDBConnection* connection) {
+  connection_ = connection;
+  query_->SetConnection(connection != nullptr ? &connection->Odbc() : nullptr);
+  helper_ = NewDBHelper(connection != nullptr ? connection->ProviderName : std::string("SQL Server"));
+}
+
+void TUniDBReader::NewQuery() {
+  // A fresh query per run: nothing of an earlier result (its buffers, its
+  // connection choice) carries over.
+  query_->Close();
+  auto fresh = std::make_unique<odbc::TOdbcQuery>(connection_ != nullptr ? &connection_->Odbc() : nullptr);
+  fresh->SetFetchRows(fetchRows_);
+  query_ = std::move(fresh);
+  script_->SetDataSet(query_.get());
+}
+
+void TUniDBReader::FillFieldNames() {
+  if (!FieldNames.Empty() || !query_->Active()) return;
+  for (int i = 0; i < query_->FieldCount(); ++i) FieldNames.Add(query_->Field(i).Name);
+}
+
+void TUniDBReader::Open() {
+  GlobalLog().Debug("TUniDBReader.Open");
+  GlobalLog().Debug(SQL);
+  NewQuery();
+  // Our layer reads every result forward-only; a script that declares
+  // variables needs no scrollable cursor since its batch runs whole.
+  script_->SQL = SQL;
+  script_->Execute();
+  if (!query_->Active() && script_->ErrorCount() > 0) {
+    // The statement meant to return rows failed: the item must fail rather
+    // than report an empty success.
+    throw EDatabaseError(script_->LastError());
+  }
+  FillFieldNames();
+  CountRows();
+  IndexValue = 1;
+}
+
+void TUniDBReader::CountRows() {
+  TScalarQuery scalar = [this](const std::string& sql) {
+    odbc::TOdbcQuery q(&connection_->Odbc());
+    q.SQL = sql;
+    q.Open();
+    return (q.Active() && !q.Eof()) ? std::string(q.AsText(0)) : std::string();
+  };
+  auto clampCount = [](int64_t n) { return static_cast<int>(std::clamp<int64_t>(n, -1, INT32_MAX)); };
+  if (connection_ != nullptr && helper_ && helper_->CanCountRecords(scalar, SQL)) {
+    try {
+      TotalRowsValue = clampCount(query_->RecordCount(SQL));
+      return;
+    } catch (const EDatabaseError&) {
+      // fall through to the count statement
+    }
+  }
+  std::string countSql = "select count(1) from (" + SQL + ") a";
+  try {
+    if (connection_ == nullptr) throw EDatabaseError("Connection is not open");
+    odbc::TOdbcQuery q(&connection_->Odbc());
+    q.SQL = countSql;
+    q.Open();
+    auto n = (q.Active() && !q.Eof()) ? TryStrToInt64(q.AsText(0)) : std::nullopt;
+    if (!n) throw EDatabaseError("The count statement gave no number");
+    TotalRowsValue = clampCount(*n);
+  } catch (const std::exception& e) {
+    GlobalLog().Debug("count query error: " + countSql + "\r\n" + e.what());
+    TotalRowsValue = -1;
+  }
+}
+
+void TUniDBReader::OpenFirst(int n) {
+  if (SourceType == "Query") {
+    Open();
+    return;
+  }
+  SQL = helper_ ? helper_->GetTopNSql(SQL, n) : SQL;
+  GlobalLog().Debug("TUniDBReader.OpenFirst");
+  GlobalLog().Debug(SQL);
+  query_->Close();
+  query_->SQL = SQL;
+  try {
+    query_->Open();
+  } catch (const EDatabaseError& e) {
+    if (Trim(e.what()) == "Invalid expression") {
+      query_->Open();
+    } else {
+      // A failed sample leaves the reader without rows; the export itself
+      // reports the error when it runs the statement.
+      GlobalLog().Debug(std::string("TUniDBReader.OpenFirst error: ") + e.what());
+    }
+  }
+  FillFieldNames();
+  CountRows();
+}
+
+void TUniDBReader::GotoIndex(int row) {
+  GlobalLog().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(row) +
+                    ", self index: " + std::to_string(IndexValue) +
+                    ", RecNo: " + std::to_string(query_ ? query_->RecNo() : 0));
+  if (row == 1 && IndexValue != 1) {
+    if (!query_) throw EConvertError("Query is nil");
+    if (!query_->Active()) throw EConvertError("Query is not active");
+    if (query_->Eof()) throw EConvertError("Query is end");
+  }
+  while (IndexValue < row && HasNext()) Next();
+}
+
+bool TUniDBReader::HasNext() { return query_->Active() && !query_->Eof(); }
+
+void TUniDBReader::Next() {
+  ++IndexValue;
+  query_->Next();
+}
+
+std::string TUniDBReader::FieldName(int column) {
+  if (query_->Active() && column >= 0 && column < query_->FieldCount()) return query_->Field(column).Name;
+  return FieldNames[column];
+}
+
+std::string_view TUniDBReader::Value(int column) {
+  if (column < 0 || column >= query_->FieldCount())
+    throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
+  return query_->AsText(column);
+}
+
+TFieldType TUniDBReader::FieldType(int column) const {
+  if (column < 0 || column >= query_->FieldCount()) return ftUnknown;
+  return query_->Field(column).FieldType;
+}
+
+void TUniDBReader::Close() {
+  FieldNames.Clear();
+  query_->Close();
+  TotalRowsValue = 0;
+}
+
+}  // namespace rowspill

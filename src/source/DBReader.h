@@ -1,0 +1,85 @@
+// TDBReader holds what a database reader reads (a table's SELECT or a
+// user's script) and answers the descriptive operations; TUniDBReader runs
+// it on our data-access layer and streams the rows forward, one block of
+// FetchRows rows per fetch, handing each value out as text.
+//
+// Not thread-safe. Does not own the connection, which must outlive the
+// reader; owns its query, script runner and dialect helper. Value views
+// stay valid until the next Next, GotoIndex, Close or Open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/FieldType.h"
+#include "base/StringList.h"
+#include "engine/DataReader.h"
+
+namespace rowspill {
+
+class TDBConnection;
+class TDBHelper;
+class TLobConvertOptions;
+namespace odbc {
+class TOdbcQuery;
+class TOdbcScript;
+}  // namespace odbc
+
+class TDBReader : public TDataReader {
+ public:
+  std::string SourceType;  // "Table" or "Query"
+  // Settings for unloading large objects; always empty in this program.
+  TLobConvertOptions* LobSettings = nullptr;
+  std::string SQL;
+  std::string Schema;
+  std::string Table;
+  TStringList FieldNames;
+
+  int TotalRows() override { return TotalRowsValue; }
+  int FieldCount() override { return FieldNames.Count(); }
+  // "From Query: " + SQL, or "From Table: " + [Schema + "."] + Table.
+  std::string GetDesc() override;
+  // <Documents>/Rowspill/<table in lower case>_bad.csv (the folder is made
+  // when missing); the table name is made safe as a file name part.
+  std::string GetBadFileName() override;
+
+ protected:
+  int TotalRowsValue = 0;  // 0 closed, -1 when the count failed
+};
+
+class TUniDBReader : public TDBReader {
+ public:
+  TUniDBReader();
+  ~TUniDBReader() override;
+
+  void Open() override;
+  void Close() override;
+  void OpenFirst(int n) override;
+  void GotoIndex(int row) override;
+  bool HasNext() override;
+  void Next() override;
+  std::string FieldName(int column) override;
+  std::string_view Value(int column) override;
+  std::string ClassName() const override { return "TUniDBReader"; }
+
+  virtual void SetFetchRows(int n);
+  virtual int FetchRows() const { return fetchRows_; }
+  virtual void CountRows();
+  virtual void SetConnection(TDBConnection* connection);
+
+  // The field type of each column of the open result.
+  TFieldType FieldType(int column) const;
+
+ private:
+  void NewQuery();
+  void FillFieldNames();
+
+  TDBConnection* connection_ = nullptr;
+  std::unique_ptr<odbc::TOdbcQuery> query_;
+  std::unique_ptr<odbc::TOdbcScript> script_;
+  std::unique_ptr<TDBHelper> helper_;
+  int fetchRows_ = 50;
+};
+
+}  // namespace rowspill

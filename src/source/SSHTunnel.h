@@ -1,0 +1,56 @@
+// TSSHConnectionOption: the SSH settings that travel with a logon (host,
+// port, user, password), stored beside the logon's own values when the
+// logon uses SSH. TSSHTunnel: what the logon needs of an SSH tunnel; the
+// SSH client implements it, and the application installs a maker with
+// SetSSHTunnelFactory. Without one, a logon that asks for SSH fails with a
+// clear message.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rowspill {
+
+class TIniFile;
+class TSettingsStore;
+
+class TSSHConnectionOption {
+ public:
+  std::string SSHHost;
+  int SSHPort = 22;
+  std::string SSHUserName;
+  bool SSHSavePassword = false;
+  std::string SSHPassword;  // clear text in memory
+  bool SSHPasswordEncrypted = false;
+
+  // Session-file keys (booleans "1"/"0"); the password is written scrambled
+  // whenever it is not empty.
+  void SaveToIni(TIniFile& ini, const std::string& section) const;
+  void LoadFromIni(const TIniFile& ini, const std::string& section);
+  // Values of a recent-logon key; the password only when SSHSavePassword.
+  void SaveToRegistry(TSettingsStore& store, const std::string& keyPath) const;
+  void LoadFromRegistry(TSettingsStore& store, const std::string& keyPath);
+};
+
+class TSSHTunnel {
+ public:
+  virtual ~TSSHTunnel() = default;
+  // Host, port, user and password from and to the settings.
+  virtual void ApplyOption(const TSSHConnectionOption& option) = 0;
+  virtual void LoadOption(TSSHConnectionOption& option) const = 0;
+  // The database port on the SSH server's host.
+  virtual void SetRemotePort(int port) = 0;
+  // Connects and starts forwarding 127.0.0.1:LocalPort() to the remote port.
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual int LocalPort() const = 0;
+};
+
+using TSSHTunnelFactory = std::function<std::unique_ptr<TSSHTunnel>()>;
+void SetSSHTunnelFactory(TSSHTunnelFactory factory);
+// A new tunnel, or nullptr when no SSH client is installed.
+std::unique_ptr<TSSHTunnel> NewSSHTunnel();
+
+}  // namespace rowspill

@@ -1,0 +1,130 @@
+#include "source/odbc/OdbcConnection.h"
+
+#include <string_view>
+
+#include "source/odbc/OdbcError.h"
+
+namespace rowspill::odbc {
+
+namespace {
+
+SQLHENV Environment() {
+  // One environment for the process; created on first use, never released
+  // (the driver manager tears it down at exit).
+  static SQLHENV env = [] {
+    SQLHENV h = SQL_NULL_HENV;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h)))
+      throw EDatabaseError("Cannot initialise the ODBC driver manager");
+    SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    return h;
+  }();
+  return env;
+}
+
+void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
+  out += name;
+  out += '=';
+  bool needsBraces = value.find_first_of(";{}=") != std::string_view::npos ||
+                     (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (needsBraces) {
+    out += '{';
+    for (char c : value) {
+      out += c;
+      if (c == '}') out += '}';
+    }
+    out += '}';
+  } else {
+    out += value;
+  }
+  out += ';';
+}
+
+}  // namespace
+
+std::string BuildConnectionString(const TConnectParams& p) {
+  std::string s;
+  AppendAttribute(s, "Driver", p.Driver);
+  AppendAttribute(s, "Server", p.Server);
+  // A named instance's port is asked from the server's browser service.
+  if (p.Server.find('\\') == std::string::npos && p.Port > 0)
+    AppendAttribute(s, "Port", std::to_string(p.Port));
+  if (!p.Database.empty()) AppendAttribute(s, "Database", p.Database);
+  if (p.IntegratedSecurity) {
+    // FreeTDS signs on with the Kerberos ticket when no user name is given;
+    // Microsoft's driver needs the attribute.
+    if (p.Driver.find("FreeTDS") == std::string::npos) AppendAttribute(s, "Trusted_Connection", "yes");
+  } else {
+    AppendAttribute(s, "UID", p.User);
+    AppendAttribute(s, "PWD", p.Password);
+  }
+  AppendAttribute(s, "TDS_Version", "7.4");
+  AppendAttribute(s, "ClientCharset", "UTF-8");
+  return s;
+}
+
+TOdbcConnection::TOdbcConnection() = default;
+
+TOdbcConnection::~TOdbcConnection() { Close(); }
+
+void TOdbcConnection::Open() {
+  Close();
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, Environment(), &dbc)))
+    RaiseDiagnostics(SQL_HANDLE_ENV, Environment(), "Cannot allocate an ODBC connection");
+  dbc_ = dbc;
+  if (Params.ConnectTimeoutSeconds > 0) {
+    auto t = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Params.ConnectTimeoutSeconds));
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, t, 0);
+    SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, t, 0);
+  }
+  std::string cs = BuildConnectionString(Params);
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                                  static_cast<SQLSMALLINT>(cs.size()), nullptr, 0, nullptr,
+                                  SQL_DRIVER_NOPROMPT);
+  if (!Succeeded(rc)) {
+    TDiagnostics d = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    dbc_ = nullptr;
+    throw EDatabaseError(d.Text.empty() ? "Unable to connect to data source" : d.Text);
+  }
+  connected_ = true;
+  lost_ = false;
+  pendingResults_ = 0;
+}
+
+void TOdbcConnection::Close() {
+  spare_.reset();
+  if (dbc_ != nullptr) {
+    if (connected_) SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+    SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+    dbc_ = nullptr;
+  }
+  connected_ = false;
+  lost_ = false;
+  pendingResults_ = 0;
+}
+
+bool TOdbcConnection::Connected() const { return connected_ && !lost_; }
+
+TOdbcConnection& TOdbcConnection::FreeConnection() {
+  if (!HasPendingResult()) return *this;
+  if (!spare_) spare_ = std::make_unique<TOdbcConnection>();
+  if (!spare_->Connected()) {
+    spare_->Params = Params;
+    spare_->Open();
+  }
+  return spare_->FreeConnection();
+}
+
+void* TOdbcConnection::NewStatementHandle() {
+  if (!Connected()) throw EDatabaseError("Connection is not open");
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt);
+  if (!Succeeded(rc)) RaiseDiagnostics(SQL_HANDLE_DBC, dbc_, "Cannot allocate an ODBC statement");
+  if (Params.QueryTimeoutSeconds > 0)
+    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Params.QueryTimeoutSeconds)), 0);
+  return stmt;
+}
+
+}  // namespace rowspill::odbc

@@ -1,0 +1,37 @@
+#include "source/odbc/OdbcError.h"
+
+namespace rowspill::odbc {
+
+TDiagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+  TDiagnostics result;
+  if (handle == SQL_NULL_HANDLE) return result;
+  for (SQLSMALLINT rec = 1;; ++rec) {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER nativeError = 0;
+    SQLCHAR message[2048];
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, rec, state, &nativeError, message,
+                                 sizeof(message), &length);
+    if (!Succeeded(rc)) break;
+    if (length > static_cast<SQLSMALLINT>(sizeof(message) - 1)) length = sizeof(message) - 1;
+    std::string text(reinterpret_cast<const char*>(message), static_cast<size_t>(length));
+    if (rec == 1) result.SqlState = reinterpret_cast<const char*>(state);
+    // The driver manager sometimes repeats the same record; say it once.
+    if (!text.empty() && result.Text.find(text) == std::string::npos) {
+      if (!result.Text.empty()) result.Text += "; ";
+      result.Text += text;
+    }
+  }
+  return result;
+}
+
+bool IsConnectionLost(const std::string& sqlState) {
+  return sqlState.rfind("08", 0) == 0 || sqlState == "HYT01";
+}
+
+void RaiseDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& fallback) {
+  TDiagnostics d = ReadDiagnostics(handleType, handle);
+  throw EDatabaseError(d.Text.empty() ? fallback : d.Text);
+}
+
+}  // namespace rowspill::odbc

@@ -1,0 +1,159 @@
+#include "source/odbc/OdbcFormat.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace rowspill::odbc {
+
+namespace {
+
+char* Put2(char* p, int v) {
+  p[0] = static_cast<char>('0' + (v / 10) % 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+char* Put4(char* p, int v) {
+  if (v < 0 || v > 9999) {
+    return std::to_chars(p, p + 12, v).ptr;
+  }
+  p[0] = static_cast<char>('0' + v / 1000);
+  p[1] = static_cast<char>('0' + (v / 100) % 10);
+  p[2] = static_cast<char>('0' + (v / 10) % 10);
+  p[3] = static_cast<char>('0' + v % 10);
+  return p + 4;
+}
+
+// "." and the nine-digit fraction without trailing zeros; nothing for 0.
+char* PutFraction(char* p, uint32_t ns) {
+  if (ns == 0) return p;
+  char digits[9];
+  for (int i = 8; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + ns % 10);
+    ns /= 10;
+  }
+  int n = 9;
+  while (n > 0 && digits[n - 1] == '0') --n;
+  *p++ = '.';
+  std::memcpy(p, digits, static_cast<size_t>(n));
+  return p + n;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+size_t FormatInt64(char* out, int64_t v) {
+  return static_cast<size_t>(std::to_chars(out, out + kFormatBufferSize, v).ptr - out);
+}
+
+size_t FormatDouble(char* out, double v) {
+  return static_cast<size_t>(std::to_chars(out, out + kFormatBufferSize, v).ptr - out);
+}
+
+size_t FormatFloat(char* out, float v) {
+  return static_cast<size_t>(std::to_chars(out, out + kFormatBufferSize, v).ptr - out);
+}
+
+size_t FormatDate(char* out, int year, int month, int day) {
+  char* p = Put4(out, year);
+  *p++ = '-';
+  p = Put2(p, month);
+  *p++ = '-';
+  p = Put2(p, day);
+  return static_cast<size_t>(p - out);
+}
+
+size_t FormatDateTime(char* out, int year, int month, int day, int hour, int minute, int second,
+                      uint32_t fractionNs) {
+  char* p = out + FormatDate(out, year, month, day);
+  *p++ = ' ';
+  p = Put2(p, hour);
+  *p++ = ':';
+  p = Put2(p, minute);
+  *p++ = ':';
+  p = Put2(p, second);
+  p = PutFraction(p, fractionNs);
+  return static_cast<size_t>(p - out);
+}
+
+size_t FormatGuid(char* out, uint32_t data1, uint16_t data2, uint16_t data3, const uint8_t data4[8]) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char* p = out;
+  for (int shift = 28; shift >= 0; shift -= 4) *p++ = kHex[(data1 >> shift) & 0xF];
+  *p++ = '-';
+  for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(data2 >> shift) & 0xF];
+  *p++ = '-';
+  for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(data3 >> shift) & 0xF];
+  *p++ = '-';
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2) *p++ = '-';
+    *p++ = kHex[data4[i] >> 4];
+    *p++ = kHex[data4[i] & 0xF];
+  }
+  return static_cast<size_t>(p - out);
+}
+
+size_t FormatHex(char* out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char* p = out;
+  for (unsigned char b : bytes) {
+    *p++ = kHex[b >> 4];
+    *p++ = kHex[b & 0xF];
+  }
+  return static_cast<size_t>(p - out);
+}
+
+size_t NormalizeDecimal(char* out, std::string_view text, int scale) {
+  char* p = out;
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  size_t end = text.size();
+  while (end > i && text[end - 1] == ' ') --end;
+  if (i < end && (text[i] == '-' || text[i] == '+')) {
+    if (text[i] == '-') *p++ = '-';
+    ++i;
+  }
+  size_t dot = text.find('.', i);
+  if (dot >= end) dot = end;
+  if (dot == i) *p++ = '0';
+  std::memcpy(p, text.data() + i, dot - i);
+  p += dot - i;
+  int have = dot < end ? static_cast<int>(end - dot - 1) : 0;
+  if (scale > 0 || have > 0) {
+    *p++ = '.';
+    if (have > 0) {
+      std::memcpy(p, text.data() + dot + 1, static_cast<size_t>(have));
+      p += have;
+    }
+    for (int k = have; k < scale; ++k) *p++ = '0';
+  }
+  return static_cast<size_t>(p - out);
+}
+
+size_t NormalizeTemporalText(char* out, std::string_view text) {
+  // Copy up to the fraction, then the fraction without trailing zeros, then
+  // the rest (the offset).
+  size_t dot = text.find('.');
+  if (dot == std::string_view::npos || dot == 0 || !IsDigit(text[dot - 1])) {
+    std::memcpy(out, text.data(), text.size());
+    return text.size();
+  }
+  size_t fracEnd = dot + 1;
+  while (fracEnd < text.size() && IsDigit(text[fracEnd])) ++fracEnd;
+  size_t lastNonZero = dot;
+  for (size_t k = dot + 1; k < fracEnd; ++k)
+    if (text[k] != '0') lastNonZero = k;
+  char* p = out;
+  std::memcpy(p, text.data(), dot);
+  p += dot;
+  if (lastNonZero > dot) {
+    std::memcpy(p, text.data() + dot, lastNonZero - dot + 1);
+    p += lastNonZero - dot + 1;
+  }
+  std::memcpy(p, text.data() + fracEnd, text.size() - fracEnd);
+  p += text.size() - fracEnd;
+  return static_cast<size_t>(p - out);
+}
+
+}  // namespace rowspill::odbc

@@ -1,0 +1,491 @@
+#include "source/odbc/OdbcQuery.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "source/odbc/OdbcConnection.h"
+#include "source/odbc/OdbcError.h"
+#include "source/odbc/OdbcFormat.h"
+#include "source/odbc/OdbcRecordCount.h"
+
+namespace rowspill::odbc {
+
+namespace {
+
+// SQL Server's own type codes, as both FreeTDS and Microsoft's driver report
+// them; defined here so no driver-specific header is needed.
+constexpr SQLSMALLINT kSsVariant = -150;
+constexpr SQLSMALLINT kSsXml = -152;
+constexpr SQLSMALLINT kSsTime2 = -154;
+constexpr SQLSMALLINT kSsTimestampOffset = -155;
+
+// Bound buffers of one block stay under this; long rows get smaller blocks.
+constexpr size_t kMaxBlockBytes = 8u << 20;
+// Character columns above this size are read in pieces instead of bound.
+constexpr int64_t kMaxBoundChars = 8000;
+
+enum class TKind { Int, Bit, Real, Double, DecimalText, Date, Timestamp, TemporalText, Guid, Text, Binary };
+
+static_assert(sizeof(SQLULEN) == sizeof(uint64_t), "fetched-rows counter is an SQLULEN");
+static_assert(sizeof(SQLUSMALLINT) == sizeof(uint16_t), "row status is an SQLUSMALLINT");
+
+SQLHSTMT H(void* p) { return static_cast<SQLHSTMT>(p); }
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+struct TMapping {
+  TFieldType FieldType;
+  TKind Kind;
+  bool Long;
+};
+
+TMapping MapType(SQLSMALLINT sqlType, const std::string& typeName, int64_t size) {
+  bool isMax = size <= 0 || size > kMaxBoundChars;
+  switch (sqlType) {
+    case SQL_TINYINT: return {ftWord, TKind::Int, false};
+    case SQL_SMALLINT: return {ftSmallint, TKind::Int, false};
+    case SQL_INTEGER: return {ftInteger, TKind::Int, false};
+    case SQL_BIGINT: return {ftLargeint, TKind::Int, false};
+    case SQL_BIT: return {ftBoolean, TKind::Bit, false};
+    case SQL_REAL: return {ftFloat, TKind::Real, false};
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return {ftFloat, TKind::Double, false};
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+      return {typeName.find("money") != std::string::npos ? ftCurrency : ftBCD, TKind::DecimalText, false};
+    case SQL_TYPE_DATE: return {ftDate, TKind::Date, false};
+    case SQL_TYPE_TIME:
+    case kSsTime2: return {ftTime, TKind::TemporalText, false};
+    case SQL_TYPE_TIMESTAMP: return {ftDateTime, TKind::Timestamp, false};
+    case kSsTimestampOffset: return {ftTimeStampOffset, TKind::TemporalText, false};
+    case SQL_CHAR:
+    case SQL_VARCHAR: return isMax ? TMapping{ftMemo, TKind::Text, true} : TMapping{ftString, TKind::Text, false};
+    case SQL_LONGVARCHAR: return {ftMemo, TKind::Text, true};
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+      return isMax ? TMapping{ftWideMemo, TKind::Text, true} : TMapping{ftWideString, TKind::Text, false};
+    case SQL_WLONGVARCHAR:
+    case kSsXml: return {ftWideMemo, TKind::Text, true};
+    case SQL_BINARY:
+      if (typeName == "timestamp" || typeName == "rowversion") return {ftVarBytes, TKind::Binary, false};
+      return isMax ? TMapping{ftBlob, TKind::Binary, true} : TMapping{ftBytes, TKind::Binary, false};
+    case SQL_VARBINARY: return isMax ? TMapping{ftBlob, TKind::Binary, true} : TMapping{ftVarBytes, TKind::Binary, false};
+    case SQL_LONGVARBINARY: return {ftBlob, TKind::Binary, true};
+    case SQL_GUID: return {ftGuid, TKind::Guid, false};
+    case kSsVariant: return {ftVariant, TKind::Text, true};
+    default: return {ftUnknown, TKind::Text, true};
+  }
+}
+
+}  // namespace
+
+struct TOdbcQuery::TColumn {
+  TKind Kind = TKind::Text;
+  SQLSMALLINT CType = SQL_C_CHAR;
+  SQLLEN ElemSize = 0;
+  bool Bound = false;
+  bool Long = false;
+  int Scale = 0;
+  std::vector<char> Data;   // blockRows_ * ElemSize (bound) or ElemSize (read per row)
+  std::vector<SQLLEN> Ind;  // blockRows_ (bound) or 1
+  std::vector<char> LongData;
+  size_t LongLen = 0;
+  bool LongNull = true;
+  char Scratch[kFormatBufferSize];
+  std::vector<char> Work;  // decimal, temporal and hex text
+};
+
+TOdbcQuery::TOdbcQuery(TOdbcConnection* connection) : connection_(connection) {}
+
+TOdbcQuery::~TOdbcQuery() { Close(); }
+
+void TOdbcQuery::SetConnection(TOdbcConnection* connection) {
+  Close();
+  connection_ = connection;
+}
+
+void TOdbcQuery::SetFetchRows(int rows) { fetchRows_ = std::clamp(rows, 1, 65535); }
+
+void TOdbcQuery::Open() {
+  StartBatch(SQL, [](const std::string&) { return TErrorAction::Abort; }, true);
+}
+
+bool TOdbcQuery::ExecuteBatch(const std::string& batch,
+                              const std::function<TErrorAction(const std::string& error)>& onError,
+                              bool keepResult) {
+  return StartBatch(batch, onError, keepResult);
+}
+
+bool TOdbcQuery::StartBatch(const std::string& batch,
+                            const std::function<TErrorAction(const std::string& error)>& onError,
+                            bool keepResult) {
+  Close();
+  if (connection_ == nullptr) throw EDatabaseError("Query has no connection");
+  if (!connection_->Connected()) throw EDatabaseError("Connection is not open");
+  execConnection_ = &connection_->FreeConnection();
+  stmt_ = execConnection_->NewStatementHandle();
+  SQLRETURN rc = SQLExecDirect(H(stmt_), reinterpret_cast<SQLCHAR*>(const_cast<char*>(batch.data())),
+                               static_cast<SQLINTEGER>(batch.size()));
+  for (;;) {
+    if (rc == SQL_NO_DATA) break;
+    if (rc == SQL_ERROR) {
+      TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+      if (IsConnectionLost(d.SqlState)) {
+        execConnection_->MarkLost();
+        ReleaseStatement();
+        throw EDatabaseError(d.Text.empty() ? "Communication link failure" : d.Text);
+      }
+      // The driver refusing to go on ("function sequence error") ends the batch.
+      bool driverState = d.SqlState.rfind("HY", 0) == 0 && d.SqlState != "HYT00";
+      std::string text = d.Text.empty() ? "Statement failed" : d.Text;
+      if (onError(text) == TErrorAction::Abort) {
+        ReleaseStatement();
+        throw EDatabaseError(text);
+      }
+      if (driverState) break;
+      rc = SQLMoreResults(H(stmt_));
+      continue;
+    }
+    if (!Succeeded(rc)) {
+      ReleaseStatement();
+      throw EDatabaseError("Unexpected ODBC return code " + std::to_string(rc));
+    }
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(H(stmt_), &columns);
+    if (columns > 0 && keepResult) {
+      holdsResult_ = true;
+      execConnection_->BeginResult();
+      try {
+        DescribeAndBind();
+        eof_ = false;
+        recNo_ = 0;
+        FetchBlock();
+        if (!eof_) recNo_ = 1;
+      } catch (...) {
+        Close();
+        throw;
+      }
+      return true;
+    }
+    rc = SQLMoreResults(H(stmt_));
+  }
+  ReleaseStatement();
+  return false;
+}
+
+void TOdbcQuery::DescribeAndBind() {
+  SQLSMALLINT count = 0;
+  SQLNumResultCols(H(stmt_), &count);
+  fields_.clear();
+  columns_.clear();
+  hasLong_ = false;
+  size_t rowBytes = 0;
+  for (SQLSMALLINT i = 1; i <= count; ++i) {
+    SQLCHAR name[1024];
+    SQLSMALLINT nameLen = 0, dataType = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!Succeeded(SQLDescribeCol(H(stmt_), static_cast<SQLUSMALLINT>(i), name, sizeof(name), &nameLen,
+                                  &dataType, &size, &digits, &nullable)))
+      RaiseStatementError("Cannot describe result column");
+    SQLCHAR typeName[128] = {0};
+    SQLSMALLINT typeNameLen = 0;
+    SQLColAttribute(H(stmt_), static_cast<SQLUSMALLINT>(i), SQL_DESC_TYPE_NAME, typeName, sizeof(typeName),
+                    &typeNameLen, nullptr);
+    TOdbcField f;
+    f.Name.assign(reinterpret_cast<const char*>(name),
+                  static_cast<size_t>(std::min<SQLSMALLINT>(nameLen, sizeof(name) - 1)));
+    f.TypeName = LowerAscii(reinterpret_cast<const char*>(typeName));
+    f.SqlType = dataType;
+    f.Size = static_cast<int64_t>(size > static_cast<SQLULEN>(INT64_MAX) ? 0 : size);
+    f.Scale = digits;
+    TMapping m = MapType(dataType, f.TypeName, f.Size);
+    f.FieldType = m.FieldType;
+
+    auto col = std::make_unique<TColumn>();
+    col->Kind = m.Kind;
+    col->Long = m.Long;
+    col->Scale = std::max<int>(0, digits);
+    switch (m.Kind) {
+      case TKind::Int: col->CType = SQL_C_SBIGINT; col->ElemSize = sizeof(int64_t); break;
+      case TKind::Bit: col->CType = SQL_C_BIT; col->ElemSize = 1; break;
+      case TKind::Real: col->CType = SQL_C_FLOAT; col->ElemSize = sizeof(float); break;
+      case TKind::Double: col->CType = SQL_C_DOUBLE; col->ElemSize = sizeof(double); break;
+      case TKind::DecimalText:
+        col->CType = SQL_C_CHAR;
+        col->ElemSize = static_cast<SQLLEN>(std::clamp<int64_t>(f.Size, 1, 64) + 8);
+        col->Work.resize(static_cast<size_t>(col->ElemSize) + static_cast<size_t>(col->Scale) + 8);
+        break;
+      case TKind::Date: col->CType = SQL_C_TYPE_DATE; col->ElemSize = sizeof(SQL_DATE_STRUCT); break;
+      case TKind::Timestamp: col->CType = SQL_C_TYPE_TIMESTAMP; col->ElemSize = sizeof(SQL_TIMESTAMP_STRUCT); break;
+      case TKind::TemporalText:
+        col->CType = SQL_C_CHAR;
+        col->ElemSize = 64;
+        col->Work.resize(72);
+        break;
+      case TKind::Guid: col->CType = SQL_C_GUID; col->ElemSize = sizeof(SQLGUID); break;
+      case TKind::Text:
+        col->CType = SQL_C_CHAR;
+        // UTF-8 needs up to 4 bytes per character (3 per UTF-16 unit).
+        col->ElemSize = col->Long ? 0 : static_cast<SQLLEN>(std::max<int64_t>(f.Size, 1) * 4 + 1);
+        break;
+      case TKind::Binary:
+        col->CType = SQL_C_BINARY;
+        col->ElemSize = col->Long ? 0 : static_cast<SQLLEN>(std::max<int64_t>(f.Size, 1));
+        if (!col->Long) col->Work.resize(static_cast<size_t>(col->ElemSize) * 2);
+        break;
+    }
+    if (col->Long) {
+      hasLong_ = true;
+      col->LongData.resize(64 * 1024);
+    }
+    rowBytes += static_cast<size_t>(col->ElemSize) + sizeof(SQLLEN);
+    fields_.push_back(std::move(f));
+    columns_.push_back(std::move(col));
+  }
+  if (CountOnly) {
+    blockRows_ = 1;
+    return;
+  }
+  // Pieces of long values can only be read one row at a time, and only for
+  // columns after the last bound one: bind the columns before the first long
+  // column, read the rest row by row.
+  blockRows_ = hasLong_ ? 1 : std::clamp<size_t>(kMaxBlockBytes / std::max<size_t>(rowBytes, 1), 1,
+                                                  static_cast<size_t>(fetchRows_));
+  bool binding = true;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    TColumn& c = *columns_[i];
+    if (c.Long) binding = false;
+    c.Bound = binding;
+    size_t rows = c.Bound ? blockRows_ : 1;
+    if (!c.Long) {
+      c.Data.assign(rows * static_cast<size_t>(c.ElemSize), 0);
+      c.Ind.assign(rows, SQL_NULL_DATA);
+    }
+    if (c.Bound &&
+        !Succeeded(SQLBindCol(H(stmt_), static_cast<SQLUSMALLINT>(i + 1), c.CType, c.Data.data(), c.ElemSize,
+                              c.Ind.data())))
+      RaiseStatementError("Cannot bind result column");
+  }
+  rowStatus_.assign(blockRows_, 0);
+  SQLSetStmtAttr(H(stmt_), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttr(H(stmt_), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(blockRows_), 0);
+  SQLSetStmtAttr(H(stmt_), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+  SQLSetStmtAttr(H(stmt_), SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
+}
+
+void TOdbcQuery::FetchBlock() {
+  row_ = 0;
+  fetched_ = 0;
+  SQLRETURN rc = SQLFetch(H(stmt_));
+  if (rc == SQL_NO_DATA) {
+    eof_ = true;
+    // Read what the batch sends after this result, so the connection is free
+    // for the next statement.
+    while (Succeeded(SQLMoreResults(H(stmt_)))) {
+    }
+    TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+    if (IsConnectionLost(d.SqlState)) execConnection_->MarkLost();
+    if (holdsResult_) {
+      holdsResult_ = false;
+      execConnection_->EndResult();
+    }
+    return;
+  }
+  if (!Succeeded(rc)) RaiseStatementError("Fetch failed");
+  if (CountOnly) {
+    fetched_ = 1;
+    return;
+  }
+  for (size_t r = 0; r < fetched_; ++r)
+    if (rowStatus_[r] == SQL_ROW_ERROR) RaiseStatementError("Fetch failed");
+  if (hasLong_) ReadLongColumns();
+}
+
+void TOdbcQuery::ReadLongColumns() {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    TColumn& c = *columns_[i];
+    if (c.Bound) continue;
+    auto colNo = static_cast<SQLUSMALLINT>(i + 1);
+    if (!c.Long) {
+      if (!Succeeded(SQLGetData(H(stmt_), colNo, c.CType, c.Data.data(), c.ElemSize, c.Ind.data())))
+        RaiseStatementError("Cannot read column");
+      continue;
+    }
+    const size_t nul = c.CType == SQL_C_CHAR ? 1 : 0;
+    size_t len = 0;
+    c.LongNull = false;
+    for (;;) {
+      SQLLEN avail = static_cast<SQLLEN>(c.LongData.size() - len);
+      SQLLEN ind = 0;
+      SQLRETURN rc = SQLGetData(H(stmt_), colNo, c.CType, c.LongData.data() + len, avail, &ind);
+      if (rc == SQL_NO_DATA) break;
+      if (!Succeeded(rc)) RaiseStatementError("Cannot read column");
+      if (ind == SQL_NULL_DATA) {
+        c.LongNull = true;
+        break;
+      }
+      bool truncated = ind == SQL_NO_TOTAL || ind > avail - static_cast<SQLLEN>(nul);
+      if (!truncated) {
+        len += static_cast<size_t>(ind);
+        break;
+      }
+      size_t got = static_cast<size_t>(avail) - nul;
+      if (nul) got = strnlen(c.LongData.data() + len, got);
+      len += got;
+      size_t need = ind == SQL_NO_TOTAL ? c.LongData.size() * 2
+                                        : len + static_cast<size_t>(ind) - got + nul + 1;
+      if (need < len + 4096) need = len + 4096;
+      if (need > c.LongData.size()) c.LongData.resize(std::max(need, c.LongData.size() + c.LongData.size() / 2));
+    }
+    c.LongLen = len;
+  }
+}
+
+void TOdbcQuery::Next() {
+  if (eof_) return;
+  ++row_;
+  if (row_ >= fetched_) FetchBlock();
+  if (!eof_) ++recNo_;
+}
+
+int TOdbcQuery::FieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& n = fields_[i].Name;
+    if (n.size() != name.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < n.size() && same; ++k) {
+      char a = n[k], b = name[k];
+      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+      same = a == b;
+    }
+    if (same) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool TOdbcQuery::IsNull(int column) const {
+  const TColumn& c = *columns_[static_cast<size_t>(column)];
+  if (eof_) return true;
+  if (c.Long) return c.LongNull;
+  return c.Ind[c.Bound ? row_ : 0] == SQL_NULL_DATA;
+}
+
+std::string_view TOdbcQuery::AsText(int column) {
+  TColumn& c = *columns_[static_cast<size_t>(column)];
+  if (eof_) return {};
+  if (c.Long) {
+    if (c.LongNull) return {};
+    if (c.Kind == TKind::Binary) {
+      if (c.Work.size() < c.LongLen * 2) c.Work.resize(c.LongLen * 2);
+      return {c.Work.data(), FormatHex(c.Work.data(), std::string_view(c.LongData.data(), c.LongLen))};
+    }
+    return {c.LongData.data(), c.LongLen};
+  }
+  size_t r = c.Bound ? row_ : 0;
+  SQLLEN ind = c.Ind[r];
+  if (ind == SQL_NULL_DATA) return {};
+  const char* p = c.Data.data() + r * static_cast<size_t>(c.ElemSize);
+  switch (c.Kind) {
+    case TKind::Int: {
+      int64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return {c.Scratch, FormatInt64(c.Scratch, v)};
+    }
+    case TKind::Bit: return *p ? std::string_view("True") : std::string_view("False");
+    case TKind::Real: {
+      float v;
+      std::memcpy(&v, p, sizeof v);
+      return {c.Scratch, FormatFloat(c.Scratch, v)};
+    }
+    case TKind::Double: {
+      double v;
+      std::memcpy(&v, p, sizeof v);
+      return {c.Scratch, FormatDouble(c.Scratch, v)};
+    }
+    case TKind::DecimalText: {
+      size_t n = std::min<size_t>(static_cast<size_t>(ind), static_cast<size_t>(c.ElemSize) - 1);
+      return {c.Work.data(), NormalizeDecimal(c.Work.data(), std::string_view(p, n), c.Scale)};
+    }
+    case TKind::Date: {
+      SQL_DATE_STRUCT d;
+      std::memcpy(&d, p, sizeof d);
+      return {c.Scratch, FormatDate(c.Scratch, d.year, d.month, d.day)};
+    }
+    case TKind::Timestamp: {
+      SQL_TIMESTAMP_STRUCT t;
+      std::memcpy(&t, p, sizeof t);
+      return {c.Scratch, FormatDateTime(c.Scratch, t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction)};
+    }
+    case TKind::TemporalText: {
+      size_t n = std::min<size_t>(static_cast<size_t>(ind), static_cast<size_t>(c.ElemSize) - 1);
+      return {c.Work.data(), NormalizeTemporalText(c.Work.data(), std::string_view(p, n))};
+    }
+    case TKind::Guid: {
+      SQLGUID g;
+      std::memcpy(&g, p, sizeof g);
+      return {c.Scratch, FormatGuid(c.Scratch, g.Data1, g.Data2, g.Data3, g.Data4)};
+    }
+    case TKind::Text:
+      if (ind == SQL_NO_TOTAL || ind > c.ElemSize - 1)
+        throw EDatabaseError("String data, right truncation in column " + fields_[static_cast<size_t>(column)].Name);
+      return {p, static_cast<size_t>(ind)};
+    case TKind::Binary: {
+      std::string_view bytes(p, static_cast<size_t>(std::min<SQLLEN>(ind, c.ElemSize)));
+      return {c.Work.data(), FormatHex(c.Work.data(), bytes)};
+    }
+  }
+  return {};
+}
+
+std::string_view TOdbcQuery::AsBytes(int column) {
+  TColumn& c = *columns_[static_cast<size_t>(column)];
+  if (c.Kind != TKind::Binary || eof_) return AsText(column);
+  if (c.Long) return c.LongNull ? std::string_view() : std::string_view(c.LongData.data(), c.LongLen);
+  size_t r = c.Bound ? row_ : 0;
+  if (c.Ind[r] == SQL_NULL_DATA) return {};
+  return {c.Data.data() + r * static_cast<size_t>(c.ElemSize),
+          static_cast<size_t>(std::min<SQLLEN>(c.Ind[r], c.ElemSize))};
+}
+
+int64_t TOdbcQuery::RecordCount() { return RecordCount(SQL); }
+
+int64_t TOdbcQuery::RecordCount(const std::string& sql) {
+  if (connection_ == nullptr) throw EDatabaseError("Query has no connection");
+  return CountResultRows(*connection_, sql);
+}
+
+void TOdbcQuery::RaiseStatementError(const std::string& fallback) {
+  TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+  if (IsConnectionLost(d.SqlState) && execConnection_ != nullptr) execConnection_->MarkLost();
+  throw EDatabaseError(d.Text.empty() ? fallback : d.Text);
+}
+
+void TOdbcQuery::ReleaseStatement() {
+  if (stmt_ != nullptr) {
+    SQLFreeStmt(H(stmt_), SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, H(stmt_));
+    stmt_ = nullptr;
+  }
+  if (holdsResult_) {
+    holdsResult_ = false;
+    if (execConnection_ != nullptr) execConnection_->EndResult();
+  }
+  eof_ = true;
+}
+
+void TOdbcQuery::Close() {
+  ReleaseStatement();
+  execConnection_ = nullptr;
+  fields_.clear();
+  columns_.clear();
+  fetched_ = 0;
+  row_ = 0;
+  recNo_ = 0;
+}
+
+}  // namespace rowspill::odbc

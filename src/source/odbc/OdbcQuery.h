@@ -1,0 +1,127 @@
+// A forward-only query over a TOdbcConnection: runs one batch, reads the
+// first result that has columns in blocks of FetchRows rows (ODBC block
+// cursor, column-wise bound buffers) and hands out each value of the current
+// row as text or bytes without allocating.
+//
+// Not thread-safe. Does not own the connection, which must outlive the query.
+// The statement runs on the connection's FreeConnection(): the connection
+// itself, or its spare while another result of it is still being read.
+// Text and byte views stay valid until Next(), Close() or the next call for
+// the same column.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/FieldType.h"
+
+namespace rowspill::odbc {
+
+class TOdbcConnection;
+
+struct TOdbcField {
+  std::string Name;
+  TFieldType FieldType = ftUnknown;
+  std::string TypeName;  // the server's type name, lower case ("nvarchar", "money")
+  int SqlType = 0;       // ODBC SQL type code
+  int64_t Size = 0;      // column size: characters, bytes or digits
+  int Scale = 0;         // fraction digits of decimals and times
+};
+
+// What the script runner's error callback decides for a failing statement.
+enum class TErrorAction { Continue, Abort };
+
+class TOdbcQuery {
+ public:
+  explicit TOdbcQuery(TOdbcConnection* connection = nullptr);
+  ~TOdbcQuery();
+  TOdbcQuery(const TOdbcQuery&) = delete;
+  TOdbcQuery& operator=(const TOdbcQuery&) = delete;
+
+  void SetConnection(TOdbcConnection* connection);
+  TOdbcConnection* Connection() const { return connection_; }
+
+  // Rows per fetch; kept within 1..65535. Results with long columns
+  // (nvarchar(max), text, image, xml, ...) are read one row per fetch, and the
+  // block is cut so that bound buffers stay within a few MiB.
+  void SetFetchRows(int rows);
+  int FetchRows() const { return fetchRows_; }
+
+  std::string SQL;
+  // Read rows without fetching their values (for counting); only Next() and
+  // Eof() are meaningful then.
+  bool CountOnly = false;
+
+  // Runs SQL as one batch and stands on the first row of its first result
+  // with columns (or at its end). A batch without such a result leaves the
+  // query inactive. Raises EDatabaseError with the driver's text.
+  void Open();
+  // Runs `batch` as one batch. Each failing statement inside it is handed to
+  // onError; Abort stops the batch and raises EDatabaseError with the text.
+  // With keepResult the first result with columns stays open and the
+  // statements after it run as it is read; without, every result is
+  // discarded and the whole batch runs now. Returns whether a result is open.
+  bool ExecuteBatch(const std::string& batch,
+                    const std::function<TErrorAction(const std::string& error)>& onError,
+                    bool keepResult = true);
+  // Releases the result and the statement. Safe when closed.
+  void Close();
+
+  bool Active() const { return stmt_ != nullptr; }
+  // Past the last row (also true when not active).
+  bool Eof() const { return eof_; }
+  // 1 on the first row; counts rows read.
+  int64_t RecNo() const { return recNo_; }
+  // Moves to the next row. REQUIRES: !Eof().
+  void Next();
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  const TOdbcField& Field(int column) const { return fields_[static_cast<size_t>(column)]; }
+  // -1 when no column has that name (case-insensitive).
+  int FieldIndex(std::string_view name) const;
+
+  bool IsNull(int column) const;
+  // The layer's text of the value; empty for NULL; binary values as
+  // upper-case hex.
+  std::string_view AsText(int column);
+  // Raw bytes of a binary value; for other types the same as AsText.
+  std::string_view AsBytes(int column);
+
+  // Rows of the open result; see CountResultRows. `sql` defaults to SQL.
+  int64_t RecordCount();
+  int64_t RecordCount(const std::string& sql);
+
+  // The connection the open result came from (nullptr when inactive).
+  TOdbcConnection* ExecConnection() const { return execConnection_; }
+
+ private:
+  struct TColumn;
+  bool StartBatch(const std::string& batch,
+                  const std::function<TErrorAction(const std::string& error)>& onError, bool keepResult);
+  void DescribeAndBind();
+  void FetchBlock();
+  void ReadLongColumns();
+  [[noreturn]] void RaiseStatementError(const std::string& fallback);
+  void ReleaseStatement();
+
+  TOdbcConnection* connection_ = nullptr;
+  TOdbcConnection* execConnection_ = nullptr;
+  void* stmt_ = nullptr;
+  bool holdsResult_ = false;
+  int fetchRows_ = 50;
+  size_t blockRows_ = 1;
+  std::vector<TOdbcField> fields_;
+  std::vector<std::unique_ptr<TColumn>> columns_;
+  std::vector<uint16_t> rowStatus_;
+  uint64_t fetched_ = 0;  // SQLULEN rows in the current block
+  size_t row_ = 0;        // row within the block
+  bool eof_ = true;
+  bool hasLong_ = false;
+  int64_t recNo_ = 0;
+};
+
+}  // namespace rowspill::odbc
