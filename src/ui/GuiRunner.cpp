@@ -1,0 +1,32 @@
+#include "ui/GuiRunner.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <clocale>
+
+#include "app/Application.h"
+#include "app/RunMode.h"
+#include "ui/MainWindow.h"
+
+namespace rowspill {
+
+void InstallGuiRunner(int& argc, char** argv) {
+  SetGuiRunner([&argc, argv](TApp& app) {
+    QApplication qapp(argc, argv);
+    // QApplication adopts the user's locale; numbers must not follow it.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("Rowspill");
+    QApplication::setApplicationDisplayName("Rowspill");
+    SetErrorPresenter([](const std::string& message) {
+      QMessageBox::critical(QApplication::activeWindow(), "Error", QString::fromStdString(message));
+    });
+    TMainForm form;
+    form.show();
+    (void)app;
+    QApplication::exec();
+    SetErrorPresenter(nullptr);
+  });
+}
+
+}  // namespace rowspill

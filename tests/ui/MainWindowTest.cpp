@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+
+#include "ui/MainWindow.h"
+
+namespace rowspill {
+namespace {
+
+TEST(MainWindow, TitleAndTabbedWorkspace) {
+  TMainForm form;
+  EXPECT_EQ(form.windowTitle(), "Rowspill");
+  auto* area = qobject_cast<QMdiArea*>(form.centralWidget());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->viewMode(), QMdiArea::TabbedView);
+}
+
+}  // namespace
+}  // namespace rowspill
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
