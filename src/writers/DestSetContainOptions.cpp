@@ -1,0 +1,44 @@
+#include "writers/DestSetContainOptions.h"
+
+#include "base/Errors.h"
+#include "writers/FileDestOptions.h"
+#include "writers/FileNames.h"
+
+namespace rowspill {
+
+std::string TDestSetContainOptions::SanitizeItemName(const std::string& name) const {
+  return SanitizeFileNamePart(name);
+}
+
+TFolderContainOptions::TFolderContainOptions(const std::string& formatName)
+    : TFolderContainOptions(formatName, NewFileExportOptions(formatName)) {}
+
+TFolderContainOptions::TFolderContainOptions(const std::string& formatName,
+                                             std::unique_ptr<TFileExportOptions> exportOptions)
+    : formatName_(formatName), exportOptions_(std::move(exportOptions)) {
+  if (!exportOptions_) throw EConvertError("TFolderContainOptions: no format options for " + formatName);
+}
+
+TFolderContainOptions::~TFolderContainOptions() = default;
+
+void TFolderContainOptions::SaveToIni(TIniFile& ini, const std::string& section) const {
+  FolderOptions.SaveToIni(ini, section);
+  exportOptions_->SaveToIni(ini, section);
+}
+
+void TFolderContainOptions::LoadFromIni(const TIniFile& ini, const std::string& section) {
+  FolderOptions.LoadFromIni(ini, section);
+  exportOptions_->LoadFromIni(ini, section);
+}
+
+void TFolderContainOptions::MakeItemDest(TDestOptions& itemDest, const TDestItemRef& item) {
+  auto* dest = dynamic_cast<TFileDestOptions*>(&itemDest);
+  if (!dest) throw EInvalidCast();
+  dest->FileOptions.DestFile = IncludeTrailingPathDelimiter(FolderOptions.DestFolder) +
+                               SanitizeItemName(item.ItemName) + "." + exportOptions_->GetDefaultExt();
+  dest->FileOptions.Encoding = FolderOptions.Encoding;
+  dest->ExportOptions().AssignFrom(*exportOptions_);
+  dest->ExportOptions().SetTableName(item.TableName);
+}
+
+}  // namespace rowspill

@@ -1,0 +1,130 @@
+#include "writers/FileDestOptions.h"
+
+#include "base/Errors.h"
+#include "base/IniFile.h"
+#include "base/StrUtils.h"
+#include "parsing/DateFormatMatcher.h"
+#include "writers/FileNames.h"
+#include "writers/FileWriter.h"
+
+namespace rowspill {
+
+namespace {
+const char* const ParseFieldsError = "TFileDestOptions.LoadFromFile, Parse Fields Error.";
+
+std::vector<std::string> SplitKeepEmpty(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = s.find(sep, start);
+    if (at == std::string::npos) {
+      parts.push_back(s.substr(start));
+      return parts;
+    }
+    parts.push_back(s.substr(start, at - start));
+    start = at + 1;
+  }
+}
+}  // namespace
+
+TFileDestOptions::TFileDestOptions(const std::string& formatName)
+    : TFileDestOptions(formatName, NewFileExportOptions(formatName)) {}
+
+TFileDestOptions::TFileDestOptions(const std::string& formatName, std::unique_ptr<TFileExportOptions> exportOptions)
+    : formatName_(formatName), exportOptions_(std::move(exportOptions)) {
+  if (!exportOptions_) throw EConvertError("TFileDestOptions: no format options for " + formatName);
+}
+
+TFileDestOptions::~TFileDestOptions() = default;
+
+std::string TFileDestOptions::FieldsText() const {
+  std::string text;
+  for (int i = 0; i < DestColumns.Count(); ++i) {
+    const std::string& name = DestColumns[i];
+    if (i > 0) text += '|';
+    text += name;
+    text += "##";
+    text += DateFormats.Values(name);
+    text += '#';
+    text += NullIfs.Values(name);
+  }
+  return text;
+}
+
+void TFileDestOptions::SetFieldsText(const std::string& value) {
+  std::string text = Trim(value);
+  if (text.empty()) return;
+  std::vector<TDestColumnInfo> columns;
+  for (const std::string& entry : SplitKeepEmpty(text, '|')) {
+    std::vector<std::string> pieces = SplitKeepEmpty(entry, '#');
+    if (pieces.size() < 4) throw EConvertError(ParseFieldsError);
+    // A "#" inside a column name makes more pieces: the last two are always
+    // the date format and the NullIf text, the one before them the unused
+    // field, and everything in front of it is the name.
+    size_t n = pieces.size();
+    TDestColumnInfo info;
+    for (size_t k = 0; k + 3 < n; ++k) {
+      if (k > 0) info.Name += '#';
+      info.Name += pieces[k];
+    }
+    info.DateFormat = pieces[n - 2];
+    info.NullIf = pieces[n - 1];
+    columns.push_back(std::move(info));
+  }
+  ClearColumns();
+  for (const auto& c : columns) AddColumn(c);
+}
+
+void TFileDestOptions::SaveToIni(TIniFile& ini, const std::string& section) const {
+  FileOptions.SaveToIni(ini, section);
+  exportOptions_->SaveToIni(ini, section);
+  ini.WriteString(section, "Fields", FieldsText());
+}
+
+void TFileDestOptions::LoadFromIni(const TIniFile& ini, const std::string& section) {
+  FileOptions.LoadFromIni(ini, section);
+  exportOptions_->FileName = FileOptions.DestFile;
+  exportOptions_->LoadFromIni(ini, section);
+  SetFieldsText(ini.ReadString(section, "Fields", ""));
+}
+
+bool TFileDestOptions::Equals(const TDataConvertModel& other) const {
+  if (!TDestOptions::Equals(other)) return false;
+  const auto& o = dynamic_cast<const TFileDestOptions&>(other);
+  return FileOptions.Equals(o.FileOptions) && typeid(*exportOptions_) == typeid(*o.exportOptions_) &&
+         exportOptions_->Equals(*o.exportOptions_);
+}
+
+void TFileDestOptions::PrepareWriter() {
+  TFileExportOptions& ex = *exportOptions_;
+  ex.FileName = FileOptions.DestFile;
+  ex.CreateWriter();
+  auto* writer = dynamic_cast<TFileWriter*>(ex.Writer());
+  if (!writer) throw EInvalidCast();
+  writer->SetFileName(FileOptions.DestFile);
+  writer->SetEncoding(FileOptions.Encoding);
+  TTableStruct& st = ex.DestTableStruct();
+  st.SetColumnNames(DestColumns);
+  st.DateFormats.Assign(DateFormats);
+  st.NullIfs.Assign(NullIfs);
+  st.NumericColumns.Assign(NumericColumns);
+  ex.ConfigWriter();
+  SetWriter(ex.TakeWriter());
+}
+
+std::string TFileDestOptions::GetDescription() const {
+  return "File: " + FileOptions.DestFile + " " + exportOptions_->GetDesc();
+}
+
+std::string TFileDestOptions::GetShortName() const { return ExtractFileName(FileOptions.DestFile); }
+
+bool TFileDestOptions::DateMatcherAccepts(const std::string&) const { return true; }
+
+std::string TFileDestOptions::MatchColumnFormat(const std::string& columnName, int columnIndex,
+                                                const TSampleRows& rows) {
+  // Made per call: the structure replaces its parser when its type changes.
+  TFileDateFormatMatcher matcher(&exportOptions_->DestTableStruct().DateParser());
+  return matcher.MatchColumnFormat(columnName, static_cast<std::size_t>(columnIndex), rows);
+}
+
+}  // namespace rowspill

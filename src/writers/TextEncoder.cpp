@@ -1,0 +1,194 @@
+#include "writers/TextEncoder.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "base/Errors.h"
+
+namespace rowspill {
+
+namespace {
+
+const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);
+
+size_t Utf8SeqLen(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns false for an ill-formed one
+// (the caller then consumes a single byte).
+bool DecodeUtf8(const unsigned char* s, size_t n, size_t i, uint32_t& cp, size_t& len) {
+  unsigned char c = s[i];
+  len = Utf8SeqLen(c);
+  if (len == 1) {
+    cp = c;
+    return c < 0x80;
+  }
+  if (i + len > n) return false;
+  cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char cc = s[i + k];
+    if ((cc & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (cc & 0x3Fu);
+  }
+  static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  return true;
+}
+
+inline char* PutUnit(char* p, uint32_t u, bool be) {
+  if (be) {
+    p[0] = static_cast<char>(u >> 8);
+    p[1] = static_cast<char>(u & 0xFF);
+  } else {
+    p[0] = static_cast<char>(u & 0xFF);
+    p[1] = static_cast<char>(u >> 8);
+  }
+  return p + 2;
+}
+
+}  // namespace
+
+TTextEncoding EncodingFromName(const std::string& name) {
+  if (name == "ANSI") return TTextEncoding::Ansi;
+  if (name.find("UTF-8") != std::string::npos) return TTextEncoding::Utf8;
+  if (name == "Unicode Big Endian") return TTextEncoding::Utf16BE;
+  return TTextEncoding::Utf16LE;
+}
+
+std::string_view ByteOrderMark(const std::string& name) {
+  if (name == "UTF-8 + BOM") return std::string_view("\xEF\xBB\xBF", 3);
+  if (name == "Unicode") return std::string_view("\xFF\xFE", 2);
+  if (name == "Unicode Big Endian") return std::string_view("\xFE\xFF", 2);
+  return std::string_view();
+}
+
+TTextEncoder::~TTextEncoder() { CloseIconv(); }
+
+void TTextEncoder::CloseIconv() {
+  if (cd_ != NoIconv) iconv_close(cd_);
+  cd_ = NoIconv;
+}
+
+void TTextEncoder::Setup(const std::string& encodingName, const std::string& codePage) {
+  CloseIconv();
+  encoding_ = EncodingFromName(encodingName);
+  asciiCompatible_ = false;
+  if (encoding_ != TTextEncoding::Ansi) return;
+  cd_ = iconv_open(codePage.c_str(), "UTF-8");
+  if (cd_ == NoIconv) throw EConvertError("Unsupported code page: " + codePage);
+  // Most 8-bit code pages keep ASCII as it is; those let plain text bypass
+  // iconv entirely.
+  std::string ascii, converted;
+  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+  AppendCodePageRun(ascii, converted);
+  asciiCompatible_ = converted == ascii;
+}
+
+void TTextEncoder::Append(std::string_view utf8, std::string& out) {
+  switch (encoding_) {
+    case TTextEncoding::Utf8:
+      out.append(utf8);
+      break;
+    case TTextEncoding::Utf16LE:
+      AppendUtf16(utf8, false, out);
+      break;
+    case TTextEncoding::Utf16BE:
+      AppendUtf16(utf8, true, out);
+      break;
+    case TTextEncoding::Ansi:
+      AppendAnsi(utf8, out);
+      break;
+  }
+}
+
+void TTextEncoder::AppendAnsi(std::string_view utf8, std::string& out) {
+  if (!asciiCompatible_) {
+    AppendCodePageRun(utf8, out);
+    return;
+  }
+  const char* p = utf8.data();
+  const char* end = p + utf8.size();
+  while (p < end) {
+    const char* q = p;
+    while (q < end && static_cast<unsigned char>(*q) < 0x80) ++q;
+    out.append(p, static_cast<size_t>(q - p));
+    if (q == end) break;
+    const char* r = q;
+    while (r < end && static_cast<unsigned char>(*r) >= 0x80) ++r;
+    AppendCodePageRun(std::string_view(q, static_cast<size_t>(r - q)), out);
+    p = r;
+  }
+}
+
+void TTextEncoder::AppendCodePageRun(std::string_view run, std::string& out) {
+  char* src = const_cast<char*>(run.data());
+  size_t left = run.size();
+  while (left > 0) {
+    size_t old = out.size();
+    size_t room = left * 2 + 16;
+    out.resize(old + room);
+    char* dst = out.data() + old;
+    size_t r = iconv(cd_, &src, &left, &dst, &room);
+    int err = errno;
+    out.resize(static_cast<size_t>(dst - out.data()));
+    if (r != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) continue;
+    // Unmappable character, ill-formed or truncated input: one "?" for it.
+    out += '?';
+    size_t skip = Utf8SeqLen(static_cast<unsigned char>(*src));
+    if (skip > left) skip = left;
+    src += skip;
+    left -= skip;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  }
+  // Code pages with shift states need their closing sequence.
+  size_t old = out.size();
+  size_t room = 16;
+  out.resize(old + room);
+  char* dst = out.data() + old;
+  iconv(cd_, nullptr, nullptr, &dst, &room);
+  out.resize(static_cast<size_t>(dst - out.data()));
+}
+
+void TTextEncoder::AppendUtf16(std::string_view utf8, bool bigEndian, std::string& out) const {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  size_t n = utf8.size();
+  size_t old = out.size();
+  // Every UTF-8 byte yields at most two bytes of UTF-16.
+  out.resize(old + n * 2);
+  char* base = out.data();
+  char* p = base + old;
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      p = PutUnit(p, c, bigEndian);
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    size_t len;
+    if (!DecodeUtf8(s, n, i, cp, len)) {
+      p = PutUnit(p, 0xFFFD, bigEndian);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      p = PutUnit(p, 0xD800 + (cp >> 10), bigEndian);
+      p = PutUnit(p, 0xDC00 + (cp & 0x3FF), bigEndian);
+    } else {
+      p = PutUnit(p, cp, bigEndian);
+    }
+    i += len;
+  }
+  out.resize(static_cast<size_t>(p - base));
+}
+
+}  // namespace rowspill
