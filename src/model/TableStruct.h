@@ -5,7 +5,8 @@
 // format options own the structure of their destination.
 //
 // The structure owns a date-format parser for its DBType (used to judge
-// sample columns); it is replaced when SetDBType changes the type.
+// sample columns, and by destination matchers); it is replaced when
+// SetDBType changes the type. Sample rows are TSampleRows (parsing).
 //
 // Sample columns and source positions: sample rows are in source column
 // order, while ColumnNames are in output order. SourceColumnIndexes maps
@@ -25,27 +26,9 @@
 
 #include "base/FieldType.h"
 #include "base/StringList.h"
+#include "parsing/DateFormatParser.h"
 
 namespace rowspill {
-
-using TSampleRows = std::vector<std::vector<std::string>>;
-
-// What the structure needs of a database's date-format parser: the detected
-// format name of a sample column ("Cannot Detect" when none) and the
-// database notation of a format name.
-class TTableStructDateParser {
- public:
-  virtual ~TTableStructDateParser() = default;
-  virtual std::string DetectColumnFormatName(const TSampleRows& rows, int column) = 0;
-  virtual std::string ToDBNotation(const std::string& formatName) = 0;
-};
-
-// Makes the parser of a database type ("" = the generic parser).
-using TTableStructDateParserMaker =
-    std::unique_ptr<TTableStructDateParser> (*)(const std::string& dbType);
-// Replaces how parsers are made (tests; the start-up wiring). nullptr
-// restores the default, the parsing library's parsers.
-void SetTableStructDateParserMaker(TTableStructDateParserMaker maker);
 
 // Column name -> field type, in insertion order, with case-insensitive
 // hashed lookup.
@@ -104,8 +87,9 @@ class TTableStruct {
   // when a column lies beyond the sample's columns.
   void ReadSourceSampleForToFile(const TSampleRows& rows);
 
-  // The parser of DBType (never null).
-  TTableStructDateParser& DateParser() { return *parser_; }
+  // The parser of DBType (never null; the generic parser for an empty or
+  // unknown type). Valid until the next SetDBType.
+  TDateFormatParser& DateParser() const { return *parser_; }
 
   // Whether every non-empty value of the column other than "N/A" reads as
   // a number, and at least one does.
@@ -113,7 +97,7 @@ class TTableStruct {
 
  private:
   std::string dbType_;
-  std::unique_ptr<TTableStructDateParser> parser_;
+  std::unique_ptr<TDateFormatParser> parser_;
 };
 
 }  // namespace rowspill
