@@ -37,7 +37,16 @@ bool TryLock(int fd) {
 
 }  // namespace
 
-TOutputFile::~TOutputFile() { Abandon(); }
+TOutputFile::~TOutputFile() {
+  // What was written before an unwinding error still reaches the file, as
+  // it would have without the buffer; errors can no longer be reported.
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (const EInOutError&) {
+  }
+  Abandon();
+}
 
 void TOutputFile::Fail(const std::string& what, int err) {
   throw EInOutError(what + " \"" + fileName_ + "\". " + SysText(err));

@@ -5,7 +5,8 @@
 // Callers append encoded bytes to Buffer() and call MaybeFlush(); the file
 // only sees whole buffers. Close() flushes, syncs and closes and raises on
 // any failure there, so no written byte is lost silently; the destructor
-// closes quietly (for unwinding after an earlier error). Not thread-safe.
+// writes what is pending and closes without reporting errors (for unwinding
+// after an earlier error). Not thread-safe.
 #pragma once
 
 #include <string>
