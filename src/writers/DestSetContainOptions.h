@@ -1,7 +1,7 @@
-// TDestSetContainOptions: the destination side of a set that writes one
-// output per item; TFolderContainOptions, its folder form: one file per item
-// in DestFolder, named after the item, in the folder's encoding, with the
-// set's format options copied into each item's destination.
+// TFolderContainOptions: the folder form of a set that writes one output per
+// item (TDestSetContainOptions): one file per item in DestFolder, named after
+// the item, in the folder's encoding, with the set's format options copied
+// into each item's destination.
 //
 // Ownership: a folder container owns its folder options and its format
 // options. The item destination passed to MakeItemDest is not owned.
@@ -10,29 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "model/DataConvertModel.h"
+#include "model/DestSetContainOptions.h"
 #include "writers/DestFileOptions.h"
 #include "writers/FileExportOptions.h"
 
 namespace rowspill {
-
-class TDestOptions;
-
-// The item a set destination is made for: the destination item's name and
-// the table name of the item's source.
-struct TDestItemRef {
-  std::string ItemName;
-  std::string TableName;
-};
-
-class TDestSetContainOptions : public TDataConvertModel {
- public:
-  // Points `itemDest` at the item.
-  virtual void MakeItemDest(TDestOptions& itemDest, const TDestItemRef& item) = 0;
-  virtual std::string GetFolder() const = 0;
-  // The item name made safe as a file name (see SanitizeFileNamePart).
-  virtual std::string SanitizeItemName(const std::string& name) const;
-};
 
 class TFolderContainOptions : public TDestSetContainOptions {
  public:
