@@ -15,6 +15,7 @@
 #include "base/StrUtils.h"
 #include "engine/DataReader.h"
 #include "engine/DisplayControls.h"
+#include "model/TableStruct.h"
 #include "writers/DataWriter.h"
 
 namespace rowspill::test {
@@ -74,6 +75,9 @@ class TRecordingWriter : public TDataWriter {
     for (auto& n : names) names_.Add(n);
   }
   const TStringList& GetFieldNames() const override { return names_; }
+  void InitBySourceTableStruct(TTableStruct& tableStruct) override {
+    if (tableStruct.ColumnNames.Count() > 0) names_ = tableStruct.ColumnNames;
+  }
   void BeforeWork() override {
     Calls.push_back("BeforeWork");
     if (FailBeforeWork) throw EInOutError(FailBeforeWork);

@@ -1,0 +1,238 @@
+#include "engine/SessionExecutor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/Log.h"
+#include "app/Paths.h"
+#include "app/RunMode.h"
+#include "base/Errors.h"
+#include "base/StrUtils.h"
+#include "model/ConvertSession.h"
+#include "model/ConvertTypeOptions.h"
+#include "model/DestOptions.h"
+
+namespace rowspill {
+
+namespace {
+
+// A name for the lists and the batch outputer; a session that cannot even
+// describe its item must not end the run.
+template <class F>
+std::string SafeText(F&& f) {
+  try {
+    return f();
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+}  // namespace
+
+void TConvertSessionExecutor::SetSession(TTaskSession& session) {
+  auto* convertSession = dynamic_cast<TConvertSession*>(&session);
+  if (!convertSession) throw EInvalidCast();
+  TSessionExecutor::SetSession(session);
+  ConvertSession = convertSession;
+  converter_.Item = &convertSession->Item();
+}
+
+void TConvertSessionExecutor::Output(const std::string& text) {
+  if (Outputer) Outputer->Output(text);
+  GlobalLog().Debug(text);
+}
+
+bool TConvertSessionExecutor::Execute() {
+  DumpRecentSession();
+  bool result = false;
+  try {
+    if (!ConvertSession) throw EConvertError("TConvertSessionExecutor.Execute: no session");
+    ItemCount = ConvertSession->ItemCount();
+    if (BatchOutputer) {
+      BatchOutputer->Clear();
+      BatchOutputer->SetItemCount(ItemCount);
+    }
+    ConvertOutputer = dynamic_cast<TConvertOutputer*>(Outputer);
+    if (!ConvertOutputer) throw EInvalidCast();
+    ConvertOutputer->SetStatus(&converter_.Status());
+    ConvertOutputer->Attach();
+    ConvertAll();
+    result = true;
+  } catch (const std::exception& e) {
+    // A run that ended here may still hold a shared output open.
+    try {
+      converter_.FinishSharedWriter();
+    } catch (const std::exception& closing) {
+      GlobalLog().Error(std::string("In TConvertSessionExecutor.Execute, ") + closing.what());
+    }
+    try {
+      if (Outputer) Outputer->Output(e.what());
+    } catch (const std::exception& outputError) {
+      GlobalLog().Debug(std::string("Output failed: ") + outputError.what());
+    }
+    GlobalLog().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
+    result = false;
+  }
+  if (IsGUIMode()) {
+    TMemoryLogAppender* errors = ErrorMemory();
+    if (errors && errors->LineCount() > 0) {
+      ShowError("Convert Has Exception.");
+      errors->Clear();
+    }
+  }
+  return result;
+}
+
+void TConvertSessionExecutor::ConvertAll() {
+  TConvertSession& session = *ConvertSession;
+  const std::string noun = TConvertTypeOptions::GetItemsNoun(session.ConvertTypeOptions().SourceType);
+  Total = 0;
+  TStringList failed;
+  TStringList succeeded;
+  int attempted = 0;
+  // The last item's result, for a shared output that fails to close after
+  // the loop.
+  std::string lastName;
+  bool lastSucceeded = false;
+
+  Output("Start Convert");
+  for (int i = 0; i < ItemCount && !Stopped(); ++i) {
+    ++attempted;
+    lastSucceeded = false;
+    std::string name;
+    try {
+      session.ConfigOne(i);
+      name = session.SourceDescription();
+    } catch (const std::exception& e) {
+      ReportFailure(e, "ConvertSession.ConfigOne(" + IntToStr(i) + ")");
+      name = SafeText([&] { return session.SourceDescription(); });
+      if (name.empty()) name = "Item on index: " + IntToStr(i);
+      failed.Add(name);
+      lastName = name;
+      continue;
+    }
+    lastName = name;
+
+    if (session.ShouldConvert()) {
+      try {
+        converter_.Execute();
+        // A stop ends the run after this item: a shared output is finished
+        // now, so a failure there is this item's.
+        if (Stopped()) converter_.FinishSharedWriter();
+      } catch (const std::exception& e) {
+        const std::string step = converter_.Step();
+        GlobalLog().Debug("MaybeExceptReason: " + (step.empty() ? std::string(e.what()) : step) +
+                          " , DataIndex: " + IntToStr(converter_.RecordCount) + ". ");
+        ReportFailure(e, "GridDataConverter.Execute");
+        failed.Add(name);
+        continue;
+      }
+    }
+
+    try {
+      session.AfterConvertOne(i);
+    } catch (const std::exception& e) {
+      GlobalLog().Debug("ConvertSession.AfterConvertOne(" + IntToStr(i) + "): " + e.what());
+    }
+    Total += converter_.Status().Converted;
+    std::string result;
+    if (converter_.IsStopped() || converter_.Status().ErrorCount > 0) {
+      result = "Partly";
+      failed.Add(name);
+    } else {
+      result = "Success";
+      succeeded.Add(name);
+      lastSucceeded = true;
+    }
+    ReportItemResult(result);
+  }
+
+  // However the run ended (a last item whose configuration failed, a stop
+  // between items), an output still open is finished exactly once.
+  try {
+    converter_.FinishSharedWriter();
+  } catch (const std::exception& e) {
+    ReportFailure(e, "GridDataConverter.Execute");
+    if (lastSucceeded) {
+      succeeded.Delete(succeeded.Count() - 1);
+      failed.Add(lastName);
+    }
+  }
+  if (TDestOptions* dest = session.Item().DestOptions; dest && dest->IsSetMember) dest->WriterPrepared = false;
+
+  stopped_.store(false, std::memory_order_relaxed);
+  Output("Total Convert Records: " + IntToStr(Total));
+  Output("End Convert");
+  if (ItemCount > 1) {
+    const int f = failed.Count();
+    Output("Total " + IntToStr(ItemCount) + " " + noun);
+    Output("Converted " + IntToStr(attempted) + " " + noun);
+    Output("Succeeded " + IntToStr(attempted - f) + " " + noun);
+    Output("Failed (partly) " + IntToStr(f) + " " + noun);
+    if (f > 0) {
+      Output("Failed (partly) " + noun + ":");
+      for (const std::string& name : failed) Output(name);
+    }
+  }
+  if (BatchOutputer) BatchOutputer->SetTotal(Total);
+  session.SetSucceededItems(succeeded);
+}
+
+void TConvertSessionExecutor::ReportFailure(const std::exception& error, const std::string& where) {
+  const std::string message = error.what();
+  Output("Convert Failed");
+  Output("ConvertSessionExecutor.Convert " + where + " Exception");
+  Output(message);
+  if (Trim(message) == "I/O error 32") Output("Please close data file if it is opened in other application.");
+  ReportItemResult("Failed");
+  GlobalLog().Error("In " + where + ", " + message);
+}
+
+void TConvertSessionExecutor::ReportItemResult(const std::string& result) {
+  if (!BatchOutputer) return;
+  BatchOutputer->SetItemName(SafeText([&] { return ConvertSession->SourceShortName(); }));
+  BatchOutputer->SetItemStatus(result);
+  if (result != "Failed") BatchOutputer->SetItemRecords(converter_.Status().Converted);
+  BatchOutputer->SetItemDest(SafeText([&] { return ConvertSession->DestShortName(); }));
+}
+
+void TConvertSessionExecutor::Stop() {
+  stopped_.store(true, std::memory_order_relaxed);
+  converter_.Stop();
+  Output("Stopped");
+}
+
+void TConvertSessionExecutor::DumpRecentSession() {
+  if (!IsGUIMode() || !ConvertSession) return;
+  std::string path;
+  try {
+    path = GetAppDataFolder(ProductFolderName) + "recent." + ConvertSession->DefaultExt;
+  } catch (const std::exception& e) {
+    GlobalLog().Debug("Cannot create template session file \"" + path + "\": " + e.what());
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    GlobalLog().Debug("Cannot create template session file \"" + path + "\": " + std::strerror(errno));
+    return;
+  }
+  ::close(fd);
+  try {
+    ConvertSession->SaveModels(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EInOutError("Cannot open file \"" + path + "\"");
+    std::ostringstream text;
+    text << in.rdbuf();
+    GlobalLog().Debug(text.str());
+  } catch (const std::exception& e) {
+    GlobalLog().Debug(std::string("Cannot dump session file: ") + e.what());
+  }
+}
+
+}  // namespace rowspill
