@@ -10,6 +10,8 @@
 #include "writers/FileDestOptions.h"
 #include "writers/TxtExportOptions.h"
 #include "writers/TxtWriter.h"
+#include "writers/WriterRegistration.h"
+#include "model/ClassRegistry.h"
 
 namespace rowspill {
 namespace {
@@ -272,6 +274,22 @@ TEST(DestFolderOptions, DefaultsToExportTablesInDocuments) {
   TDestFolderOptions f;
   unsetenv("XDG_DOCUMENTS_DIR");
   EXPECT_EQ(f.DestFolder, dir.File("docs") + "/export_tables");
+}
+
+}  // namespace
+}  // namespace rowspill
+
+namespace rowspill {
+namespace {
+
+TEST(WriterRegistration, FormatOptionsAreMadeByRegisteredName) {
+  RegisterWriterClasses();
+  RegisterWriterClasses();
+  EXPECT_TRUE(TRttiUtil::IsRegistered("UTxtExportOptions.TTxtExportOptions"));
+  for (const char* type : {"Txt", "Csv", "Tsv"}) {
+    TFileDestOptions d(type);
+    EXPECT_EQ(d.ExportOptions().ClassName(), "TTxtExportOptions") << type;
+  }
 }
 
 }  // namespace
