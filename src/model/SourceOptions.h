@@ -76,6 +76,10 @@ class TSourceOptions : public TDataConvertModel {
   virtual bool CanSelectColumns() const { return true; }
   virtual void BeforePrepare() {}
   virtual void RefreshTableStruct() { UpdateTableStruct(); }
+  // Drops the column selection so the source exports all its columns (a
+  // many-tables run without column mapping). Subclasses that keep a loaded
+  // starting selection drop that too.
+  virtual void ClearColumnSelection() { SelectedColumns.Clear(); }
   virtual std::string GetDescription() const = 0;
   virtual std::string GetShortName() const = 0;
 
