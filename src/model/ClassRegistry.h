@@ -20,17 +20,19 @@ class TRttiUtil {
   // "U" + baseName + ".T" + baseName.
   static std::string QualifiedName(const std::string& baseName);
 
-  template <class Base>
-  using TCreator = std::function<std::unique_ptr<Base>()>;
+  // A creation function; classes constructed with arguments (the
+  // destination type of a file destination) register one that takes them.
+  template <class Base, class... Args>
+  using TCreator = std::function<std::unique_ptr<Base>(Args...)>;
 
   // Enters a class under its qualified name, creatable as a Base.
-  template <class Base>
-  static void RegisterClass(const std::string& baseName, TCreator<Base> creator) {
+  template <class Base, class... Args>
+  static void RegisterClass(const std::string& baseName, TCreator<Base, Args...> creator) {
     Add(QualifiedName(baseName), std::any(std::move(creator)));
   }
   template <class Base, class T>
   static void RegisterClass(const std::string& baseName) {
-    RegisterClass<Base>(baseName, [] { return std::unique_ptr<Base>(std::make_unique<T>()); });
+    RegisterClass<Base>(baseName, TCreator<Base>([] { return std::unique_ptr<Base>(std::make_unique<T>()); }));
   }
 
   static bool IsRegistered(const std::string& qualifiedName);
@@ -39,19 +41,20 @@ class TRttiUtil {
   // Raises (and logs at error level) "Can not find class type: " + name for
   // an unknown name, and "Cast Error: TObject to <expectedClass>, Real type:
   // TObject" when the class is not creatable as a Base.
-  template <class Base>
+  template <class Base, class... Args>
   static std::unique_ptr<Base> CreateByName(const std::string& qualifiedName,
-                                            const std::string& expectedClass) {
+                                            const std::string& expectedClass, Args... args) {
     for (const std::any& entry : Entries(qualifiedName)) {
-      if (const auto* creator = std::any_cast<TCreator<Base>>(&entry)) return (*creator)();
+      if (const auto* creator = std::any_cast<TCreator<Base, Args...>>(&entry))
+        return (*creator)(std::move(args)...);
     }
     RaiseCastError(expectedClass);
   }
   // Shorthand: by base name.
-  template <class Base>
+  template <class Base, class... Args>
   static std::unique_ptr<Base> CreateByBaseName(const std::string& baseName,
-                                                const std::string& expectedClass) {
-    return CreateByName<Base>(QualifiedName(baseName), expectedClass);
+                                                const std::string& expectedClass, Args... args) {
+    return CreateByName<Base, Args...>(QualifiedName(baseName), expectedClass, std::move(args)...);
   }
 
  private:
