@@ -28,12 +28,8 @@ int TDateFormatDetector::DetectIndex(std::string_view value) const {
   if (prepared.size() >= 2 && prepared.front() == '\'' && prepared.back() == '\'') {
     prepared = text::Dequote(prepared, '\'');
   }
-  TRegexMatch match;
-  if (CombinedDateFormatPattern().Search(prepared, match)) {
-    int index = -1;
-    std::from_chars(match.Mark.data(), match.Mark.data() + match.Mark.size(), index);
-    return index;
-  }
+  int index = FirstMatchingDateFormat(prepared);
+  if (index >= 0) return index;
   for (int index : kExcelFallback) {
     if (DateFormatPattern(static_cast<std::size_t>(index)).Search(value)) return index;
   }

@@ -1,5 +1,8 @@
 #include "parsing/DateFormatTable.h"
 
+#include <array>
+#include <bitset>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,29 +121,157 @@ constexpr TDateTokenEntry kTokens[] = {
     {R"RX((\d{9}))RX", "F9_REG"},
 };
 
+// What a pattern admits, found by reading the pattern: every byte that any
+// atom can match (all bytes when the pattern has \w, an unescaped dot or no $
+// at its end), and what every match must contain (top-level literals that are
+// not optional, \s+ and \d outside groups).
+struct TPatternFilter {
+  std::bitset<256> Allowed;
+  bool AllowsAll = false;
+  std::bitset<256> Required;
+  bool NeedsBlank = false;
+  bool NeedsDigit = false;
+
+  explicit TPatternFilter(std::string_view p) {
+    auto addDigits = [this] {
+      for (char c = '0'; c <= '9'; ++c) Allowed.set(static_cast<unsigned char>(c));
+    };
+    auto addBlanks = [this] {
+      for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) Allowed.set(static_cast<unsigned char>(c));
+    };
+    if (p.empty() || p.back() != '$') AllowsAll = true;
+    int depth = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      char c = p[i];
+      const bool optionalNext = i + 1 < p.size() && (p[i + 1] == '?' || p[i + 1] == '*');
+      if (c == '\\' && i + 1 < p.size()) {
+        char e = p[++i];
+        const bool optional = i + 1 < p.size() && (p[i + 1] == '?' || p[i + 1] == '*');
+        if (e == 'd') {
+          addDigits();
+          if (depth == 0 && !optional) NeedsDigit = true;
+        } else if (e == 's') {
+          addBlanks();
+          if (depth == 0 && !optional) NeedsBlank = true;
+        } else if (e == 'w' || e == 'W' || e == 'D' || e == 'S') {
+          AllowsAll = true;
+        } else {
+          Allowed.set(static_cast<unsigned char>(e));
+          if (depth == 0 && !optional) Required.set(static_cast<unsigned char>(e));
+        }
+        continue;
+      }
+      if (c == '[') {
+        std::size_t j = i + 1;
+        const bool negated = j < p.size() && p[j] == '^';
+        if (negated) ++j;
+        std::bitset<256> members;
+        for (; j < p.size() && p[j] != ']'; ++j) {
+          if (p[j] == '\\' && j + 1 < p.size()) {
+            char e = p[++j];
+            if (e == 'd') {
+              for (char d = '0'; d <= '9'; ++d) members.set(static_cast<unsigned char>(d));
+            } else if (e == 's') {
+              for (char b : {' ', '\t', '\n', '\v', '\f', '\r'}) members.set(static_cast<unsigned char>(b));
+            } else if (e == 'w' || e == 'W' || e == 'D' || e == 'S') {
+              members.set();  // too wide to bother: admit everything
+            } else {
+              members.set(static_cast<unsigned char>(e));
+            }
+          } else if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
+            for (int k = static_cast<unsigned char>(p[j]); k <= static_cast<unsigned char>(p[j + 2]); ++k) members.set(k);
+            j += 2;
+          } else {
+            members.set(static_cast<unsigned char>(p[j]));
+          }
+        }
+        if (negated) {
+          // Over-approximate a negated class that held a wide escape.
+          Allowed |= members.all() ? std::bitset<256>().set() : ~members;
+        } else {
+          Allowed |= members;
+        }
+        i = j;
+        continue;
+      }
+      switch (c) {
+        case '(': ++depth; break;
+        case ')': --depth; break;
+        case '{': {
+          std::size_t close = p.find('}', i);
+          i = close == std::string_view::npos ? p.size() : close;
+          break;
+        }
+        case '.': AllowsAll = true; break;
+        case '^': case '$': case '|': case '?': case '*': case '+': break;
+        default:
+          Allowed.set(static_cast<unsigned char>(c));
+          if (depth == 0 && !optionalNext) Required.set(static_cast<unsigned char>(c));
+      }
+    }
+  }
+};
+
+// Bytes fall into up to 64 classes so that a filter test is two 64-bit
+// operations: every byte some pattern names literally has a class of its own,
+// digits share one, blanks share one, and all other bytes share the last.
+struct TByteClasses {
+  std::array<unsigned char, 256> ClassOf{};
+  int Count = 0;
+
+  TByteClasses() {
+    const int digits = Count++;
+    const int blanks = Count++;
+    const int other = Count++;
+    ClassOf.fill(static_cast<unsigned char>(other));
+    for (char c = '0'; c <= '9'; ++c) ClassOf[static_cast<unsigned char>(c)] = static_cast<unsigned char>(digits);
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) ClassOf[static_cast<unsigned char>(c)] = static_cast<unsigned char>(blanks);
+    for (const TDateFormatEntry& e : kTable) {
+      for (char c : e.Pattern) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (ClassOf[u] == other && Count < 64) ClassOf[u] = static_cast<unsigned char>(Count++);
+      }
+    }
+  }
+
+  uint64_t MaskOf(const std::bitset<256>& bytes) const {
+    uint64_t mask = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (bytes.test(static_cast<std::size_t>(b))) mask |= uint64_t{1} << ClassOf[static_cast<std::size_t>(b)];
+    }
+    return mask;
+  }
+  // Classes all of whose bytes are in 'bytes' (for what must be present).
+  uint64_t FullClassesOf(const std::bitset<256>& bytes) const {
+    uint64_t mask = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (bytes.test(static_cast<std::size_t>(b))) {
+        int cls = ClassOf[static_cast<std::size_t>(b)];
+        bool full = true;
+        for (int o = 0; o < 256 && full; ++o) full = ClassOf[static_cast<std::size_t>(o)] != cls || bytes.test(static_cast<std::size_t>(o));
+        if (full) mask |= uint64_t{1} << cls;
+      }
+    }
+    return mask;
+  }
+};
+
 struct TCompiledTable {
   std::vector<std::unique_ptr<TRegex>> Patterns;
-  std::unique_ptr<TRegex> Combined;
+  TByteClasses Classes;
+  std::vector<uint64_t> Allowed;   // classes a text may hold
+  std::vector<uint64_t> Required;  // classes a text must hold
 
   TCompiledTable() {
-    std::string combined = "(?:";
-    std::size_t i = 0;
     for (const TDateFormatEntry& e : kTable) {
       Patterns.push_back(std::make_unique<TRegex>(e.Pattern));
-      if (i > 0) combined += '|';
-      // Every entry starts with ^; the mark goes right after it so that the
-      // whole alternation stays anchored.
-      std::string_view body = e.Pattern;
-      bool caret = !body.empty() && body.front() == '^';
-      if (caret) body.remove_prefix(1);
-      combined += caret ? "^(*:" : "(*:";
-      combined += std::to_string(i);
-      combined += ')';
-      combined += body;
-      ++i;
+      TPatternFilter f(e.Pattern);
+      Allowed.push_back(f.AllowsAll ? ~uint64_t{0} : Classes.MaskOf(f.Allowed));
+      uint64_t required = Classes.FullClassesOf(f.Required);
+      if (f.NeedsDigit) required |= uint64_t{1} << Classes.ClassOf['0'];
+      if (f.NeedsBlank) required |= uint64_t{1} << Classes.ClassOf[' '];
+      Required.push_back(required);
     }
-    combined += ')';
-    Combined = std::make_unique<TRegex>(combined, /*anchored=*/true);
   }
 };
 
@@ -162,7 +293,16 @@ int DateFormatIndex(std::string_view name) {
 
 const TRegex& DateFormatPattern(std::size_t index) { return *Compiled().Patterns.at(index); }
 
-const TRegex& CombinedDateFormatPattern() { return *Compiled().Combined; }
+int FirstMatchingDateFormat(std::string_view text) {
+  const TCompiledTable& table = Compiled();
+  uint64_t mask = 0;
+  for (char c : text) mask |= uint64_t{1} << table.Classes.ClassOf[static_cast<unsigned char>(c)];
+  for (std::size_t i = 0; i < table.Patterns.size(); ++i) {
+    if ((mask & ~table.Allowed[i]) != 0 || (table.Required[i] & ~mask) != 0) continue;
+    if (table.Patterns[i]->Search(text)) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 std::span<const TDateTokenEntry> DateTokenTable() { return kTokens; }
 

@@ -26,10 +26,10 @@ int DateFormatIndex(std::string_view name);
 // The compiled pattern of entry i of DateFormatTable().
 const TRegex& DateFormatPattern(std::size_t index);
 
-// One pattern that tries every entry in table order; a match reports the
-// entry's index as its mark. Gives the same first match as trying the
-// entries one by one, in a single search.
-const TRegex& CombinedDateFormatPattern();
+// Index of the first entry whose pattern matches 'text', or -1. Entries that
+// cannot match (the text holds a character the pattern never admits, or
+// lacks one it always needs) are skipped without running the pattern.
+int FirstMatchingDateFormat(std::string_view text);
 
 // The token table: fragment -> token name, in table order.
 struct TDateTokenEntry {

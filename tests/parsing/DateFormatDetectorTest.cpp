@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "parsing/DateFormatDetector.h"
@@ -118,22 +121,48 @@ TEST(DateFormatDetector, DetectsEveryRowOfTheTable) {
   }
 }
 
-TEST(DateFormatDetector, CombinedSearchAgreesWithRowByRowSearch) {
-  // The single alternation must pick the same first row as trying the
-  // patterns one at a time, including for values several rows accept.
-  const char* values[] = {"05/01/2020", "01/02/03", "2020-01-05", "10:20", "1:2:3", "12-12-12",
-                          "DEC 5, 2020", "0.25", "99999", "12/12/12 12:12:12 AM", "2020-1-5 1:2:3"};
-  TDateFormatDetector detector;
-  for (const char* v : values) {
-    std::string expected(kCannotDetect);
-    for (std::size_t i = 0; i < DateFormatTable().size(); ++i) {
-      if (DateFormatPattern(i).Search(v)) {
-        expected = DateFormatTable()[i].Name;
-        break;
-      }
-    }
-    EXPECT_EQ(detector.Detect(v), expected) << v;
+int FirstMatchRowByRow(std::string_view text) {
+  for (std::size_t i = 0; i < DateFormatTable().size(); ++i) {
+    if (DateFormatPattern(i).Search(text)) return static_cast<int>(i);
   }
+  return -1;
+}
+
+TEST(DateFormatDetector, PrefilterNeverChangesTheFirstMatch) {
+  // The filter skips patterns by the characters of the text; it must pick
+  // the same row as trying every pattern in order. Checked on the table's
+  // own values, on mutations of them and on random texts.
+  std::mt19937 rng(12345);
+  const std::string alphabet = "0123456789 /-.:,_+|TZAPMDECJANUTGOSIR()\"'\tx";
+  std::vector<std::string> texts;
+  for (const TDetectCase& c : kEveryRow) {
+    std::string v(c.Value);
+    for (char& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    texts.push_back(v);
+    for (int k = 0; k < 40; ++k) {
+      std::string m = v;
+      std::size_t pos = rng() % m.size();
+      switch (rng() % 3) {
+        case 0: m[pos] = alphabet[rng() % alphabet.size()]; break;
+        case 1: m.erase(pos, 1); break;
+        default: m.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
+      }
+      texts.push_back(m);
+    }
+  }
+  for (int k = 0; k < 20000; ++k) {
+    std::string r;
+    std::size_t len = 1 + rng() % 24;
+    for (std::size_t i = 0; i < len; ++i) r.push_back(alphabet[rng() % alphabet.size()]);
+    texts.push_back(r);
+  }
+  std::size_t matched = 0;
+  for (const std::string& t : texts) {
+    int expected = FirstMatchRowByRow(t);
+    matched += expected >= 0;
+    ASSERT_EQ(FirstMatchingDateFormat(t), expected) << t;
+  }
+  EXPECT_GT(matched, std::size(kEveryRow));
 }
 
 TEST(DateFormatDetector, OrderDecidesAmbiguousValues) {
