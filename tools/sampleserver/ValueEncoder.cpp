@@ -373,8 +373,8 @@ bool EncodeValue(TWireBuffer& out, sqlite3_value* v, const TWireColumn& c, TConv
         return true;
       }
       const u128 limit = c.ByteLength == 8 ? (static_cast<u128>(1) << 63) : (static_cast<u128>(1) << 31);
-      if (m >= limit) return Overflow(e, t, ValueText(v));
-      const int64_t x = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+      if (negative ? m > limit : m >= limit) return Overflow(e, t, ValueText(v));
+      const int64_t x = negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(m)) : static_cast<int64_t>(m);
       out.U8(static_cast<uint8_t>(c.ByteLength));
       if (c.ByteLength == 8) {
         const auto u = static_cast<uint64_t>(x);
