@@ -41,7 +41,8 @@ class TSessionObjectFactory {
   // Four empty texts when the convert type is not registered.
   virtual TSessionFileSetting GetSessionFileSetting(const std::string& convertType) const = 0;
 
-  // The convert type stored in the file (or that of its extension), with a
+  // The convert type stored in the file (or that of its extension; also
+  // when the file names its sides but no convert type), with a
   // "SelectFile"/"SelectFileSet" destination replaced by the stored file
   // type; the session is made and loaded from the file.
   virtual std::unique_ptr<TConvertSession> NewSession(const std::string& fileName);

@@ -13,6 +13,7 @@
 #include "engine/DataReader.h"
 #include "model/ConvertSession.h"
 #include "model/SessionObjectFactory.h"
+#include "app/Log.h"
 
 namespace rowspill::test {
 
@@ -106,6 +107,7 @@ class TTestSourceOptions : public TSourceOptions {
   std::vector<std::string> Names{"ID", "Name", "Price"};
   int RowCount = 5;
   std::string TestTable = "T1";
+  std::string FailTable;  // preparing this table fails
   int ConfigDataReaderCount = 0;
 
   TTestSourceOptions() { CreateDataReader(); }
@@ -113,6 +115,9 @@ class TTestSourceOptions : public TSourceOptions {
 
   void CreateDataReader() override { rawReader_ = std::make_unique<TMemoryReader>(Names, RowCount); }
   void ConfigDataReader() override { ++ConfigDataReaderCount; }
+  void BeforePrepare() override {
+    if (!FailTable.empty() && TestTable == FailTable) throw EConvertError("cannot read " + TestTable);
+  }
   std::string GetDescription() const override { return "DB: memory, Table: " + TestTable; }
   std::string GetShortName() const override { return TestTable; }
   std::string ClassName() const override { return "TTestSourceOptions"; }
@@ -217,6 +222,36 @@ class TTestItemMap : public TItemMapOptions {
   void LoadFromIni(const TIniFile&, const std::string&) override {}
 };
 
+class TTestBadFile : public TBadFileCreatorBase {
+ public:
+  TDataReader* Reader = nullptr;
+  int SetupFieldCount = -1;
+  void Setup(TDataReader& reader) override {
+    Reader = &reader;
+    SetupFieldCount = reader.FieldCount();
+  }
+  void StartCreate() override {}
+  void WriteRecord() override {}
+  void EndCreate() override {}
+  void Close() override {}
+  bool HasRecords() const override { return false; }
+  std::string FileName() const override { return "bad.csv"; }
+};
+
+// Collects the "Global" debug lines while it lives.
+class TLogCapture : public TLogAppender {
+ public:
+  std::vector<std::string> Lines;
+  TLogCapture() { GlobalLog().AddAppender(this); }
+  ~TLogCapture() override { GlobalLog().RemoveAppender(this); }
+  void Append(const std::string& text) override { Lines.push_back(text); }
+  bool Has(const std::string& needle) const {
+    for (const auto& l : Lines)
+      if (l.find(needle) != std::string::npos) return true;
+    return false;
+  }
+};
+
 class TTestFactory : public TSessionObjectFactory {
  public:
   int BadFilesMade = 0;
@@ -245,6 +280,10 @@ class TTestFactory : public TSessionObjectFactory {
     auto map = std::make_unique<TTestItemMap>();
     map->ManyIntoOne = options.IsNTo1();
     return map;
+  }
+  std::unique_ptr<TBadFileCreatorBase> NewBadFileCreator() override {
+    ++BadFilesMade;
+    return std::make_unique<TTestBadFile>();
   }
 };
 
