@@ -1,0 +1,192 @@
+// The T-SQL the product, the FreeTDS tools and users send, run on SQLite:
+// names, literals, TOP, variables, SET options, FMTONLY, USE, and SQL
+// Server's errors for what it rejects.
+#include <gtest/gtest.h>
+
+#include "OdbcClient.h"
+#include "support/SampleServer.h"
+
+namespace rowspill::test {
+namespace {
+
+class SqlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new SampleServer();
+    server_->ExecSqlite("Sales", "dbo",
+                        "CREATE TABLE Orders(ID int PRIMARY KEY, Customer nvarchar(40), Amount decimal(10,2),"
+                        " [Order Date] date);"
+                        "INSERT INTO Orders VALUES (1,'Zoë',10.5,'2024-01-02'),(2,'Bob',20,'2024-02-03'),"
+                        " (3,'Ann',NULL,NULL),(4,'Émile',7.25,'2024-03-04');");
+    server_->ExecSqlite("Sales", "hr", "CREATE TABLE Staff(Name nvarchar(20)); INSERT INTO Staff VALUES ('Kim');");
+    server_->ExecSqlite("Archive", "dbo", "CREATE TABLE Orders(ID int); INSERT INTO Orders VALUES (100),(200);");
+    server_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { c_ = std::make_unique<TOdbcConnection>(server_->OdbcConnectionString("Sales")); }
+
+  static long ErrorNumber(TOdbcConnection& c, const std::string& sql, std::string* message = nullptr) {
+    try {
+      c.Execute(sql);
+    } catch (const TOdbcError& e) {
+      if (message) *message = e.what();
+      return e.Native;
+    }
+    return 0;
+  }
+
+  static SampleServer* server_;
+  std::unique_ptr<TOdbcConnection> c_;
+};
+
+SampleServer* SqlTest::server_ = nullptr;
+
+TEST_F(SqlTest, NamesInEveryNotation) {
+  const char* queries[] = {
+      "select count(*) from Orders",
+      "select count(*) from [Orders]",
+      "select count(*) from dbo.Orders",
+      "select count(*) from [dbo].[Orders]",
+      "select count(*) from Sales.dbo.Orders",
+      "select count(*) from [Sales].[dbo].[Orders]",
+      "select count(*) from Sales..Orders",
+      "select count(*) from \"dbo\".\"Orders\" with (nolock)",
+  };
+  for (const char* q : queries) EXPECT_EQ(c_->Scalar(q), "4") << q;
+  EXPECT_EQ(c_->Scalar("select [Order Date] from Orders where ID = 2"), "2024-02-03");
+  EXPECT_EQ(c_->Scalar("select Name from hr.Staff"), "Kim");
+  EXPECT_EQ(c_->Scalar("select sum(ID) from Archive.dbo.Orders"), "300");
+}
+
+TEST_F(SqlTest, TopInBothForms) {
+  EXPECT_EQ(c_->Query("select top 2 ID from Orders order by ID desc").size(), 2u);
+  auto rows = c_->Query("select top (3) ID from Orders order by ID");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2][0], "3");
+  EXPECT_EQ(c_->Scalar("select count(*) from (select top 2 * from Orders order by ID) a"), "2");
+  EXPECT_EQ(c_->Query("select top 100 percent ID from Orders").size(), 4u);
+}
+
+TEST_F(SqlTest, LiteralsFunctionsAndBanner) {
+  EXPECT_EQ(c_->Scalar("select N'Grüße ✓'"), "Grüße ✓");
+  EXPECT_EQ(c_->Scalar("select 'It''s'"), "It's");
+  EXPECT_EQ(c_->Scalar("select 'a' + 'b' + N'c'"), "abc");
+  EXPECT_EQ(c_->Scalar("select isnull(Amount, 0) from Orders where ID = 3"), "0");
+  EXPECT_EQ(c_->Scalar("select len('abc  ')"), "3");
+  const std::string now = *c_->Scalar("select getdate()");
+  EXPECT_EQ(now.size(), 23u) << now;  // yyyy-mm-dd hh:mm:ss.fff as datetime
+  const std::string version = *c_->Scalar("select @@version");
+  EXPECT_EQ(version.rfind("Microsoft SQL Server 2019", 0), 0u) << version;
+  EXPECT_EQ(c_->Scalar("select convert(varchar(10), ID) + 'x' from Orders where ID = 1"), "1x");
+  EXPECT_EQ(c_->Scalar("select cast(Amount as int) from Orders where ID = 1"), "10");
+}
+
+TEST_F(SqlTest, UnnamedExpressionColumnsHaveNoName) {
+  auto results = c_->Execute("select count(1), max(ID) as top_id, ID + 1 next from Orders where ID = 1 group by ID");
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].Columns.size(), 3u);
+  EXPECT_EQ(results[0].Columns[0], "");
+  EXPECT_EQ(results[0].Columns[1], "top_id");
+  EXPECT_EQ(results[0].Columns[2], "next");
+  EXPECT_EQ(results[0].Types[0], SQL_INTEGER);
+}
+
+TEST_F(SqlTest, CountOverDerivedTable) {
+  EXPECT_EQ(c_->Scalar("select count(1) from (select * from [dbo].[Orders]) a"), "4");
+  EXPECT_EQ(c_->Scalar("select count_big(*) from (select ID from Orders where ID > 1) a"), "3");
+}
+
+TEST_F(SqlTest, OrderByInDerivedTableWithoutTopIsError1033) {
+  std::string message;
+  EXPECT_EQ(ErrorNumber(*c_, "select count(1) from (select * from Orders order by ID) a", &message), 1033);
+  EXPECT_NE(message.find("The ORDER BY clause is invalid in views, inline functions, derived tables, "
+                         "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also "
+                         "specified."),
+            std::string::npos)
+      << message;
+  // With TOP or OFFSET it is fine, and at the outer level always.
+  EXPECT_EQ(c_->Scalar("select count(1) from (select top 3 * from Orders order by ID) a"), "3");
+  EXPECT_EQ(c_->Scalar("select count(1) from (select * from Orders order by ID offset 1 rows) a"), "3");
+  EXPECT_EQ(c_->Query("select * from Orders order by ID").size(), 4u);
+}
+
+TEST_F(SqlTest, VariablesDeclaredAndSet) {
+  auto rows = c_->Query("declare @min int = 1, @name nvarchar(20); set @name = N'Bob'; set @min += 0; "
+                        "select ID from Orders where ID > @min and Customer = @name");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "2");
+  EXPECT_EQ(ErrorNumber(*c_, "select @undeclared"), 137);
+}
+
+TEST_F(SqlTest, SetOptionsAreAccepted) {
+  auto results = c_->Execute("SET TEXTSIZE 2147483647 SET ANSI_NULLS ON SET QUOTED_IDENTIFIER ON "
+                             "SET ANSI_WARNINGS ON SET DATEFORMAT ymd SET TRANSACTION ISOLATION LEVEL READ COMMITTED "
+                             "select 1");
+  EXPECT_EQ(results.back().Rows.size(), 1u);
+}
+
+TEST_F(SqlTest, FmtOnlyGivesMetadataWithoutRows) {
+  auto results = c_->Execute("SET FMTONLY ON select ID, Customer from Orders SET FMTONLY OFF");
+  bool found = false;
+  for (const auto& r : results) {
+    if (r.Columns.size() == 2) {
+      found = true;
+      EXPECT_EQ(r.Columns[1], "Customer");
+      EXPECT_TRUE(r.Rows.empty());
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(c_->Query("select ID from Orders").size(), 4u);  // FMTONLY is off again
+}
+
+TEST_F(SqlTest, UseSwitchesDatabase) {
+  EXPECT_EQ(c_->Scalar("use Archive; select count(*) from Orders"), "2");
+  EXPECT_EQ(c_->Scalar("select db_name()"), "Archive");
+  std::string message;
+  EXPECT_EQ(ErrorNumber(*c_, "use NoSuchDb", &message), 911);
+  c_->Execute("use Sales");
+  EXPECT_EQ(c_->Scalar("select count(*) from Orders"), "4");
+}
+
+TEST_F(SqlTest, ErrorsCarrySqlServerNumbers) {
+  struct TCase {
+    const char* Sql;
+    long Number;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"select * from NoSuchTable", 208, "Invalid object name 'NoSuchTable'."},
+      {"select NoSuchColumn from Orders", 207, "Invalid column name 'NoSuchColumn'."},
+      {"select * from Orders where", 102, "Incorrect syntax"},
+      {"select 'unclosed", 105, "Unclosed quotation mark"},
+      {"exec sp_who", 2812, "Could not find stored procedure 'sp_who'."},
+  };
+  for (const auto& tc : cases) {
+    std::string message;
+    EXPECT_EQ(ErrorNumber(*c_, tc.Sql, &message), tc.Number) << tc.Sql << " -> " << message;
+    EXPECT_NE(message.find(tc.Text), std::string::npos) << message;
+  }
+  // The connection survives every error.
+  EXPECT_EQ(c_->Scalar("select count(*) from Orders"), "4");
+}
+
+TEST_F(SqlTest, ChangesReportRowCountsAndPersist) {
+  server_->ExecSqlite("Sales", "dbo", "CREATE TABLE IF NOT EXISTS Scratch(ID int, Name nvarchar(10));");
+  auto results = c_->Execute("insert into Scratch values (1, N'a'), (2, N'b'); update Scratch set Name = 'c' where ID = 2; "
+                             "delete from Scratch where ID = 1");
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].RowCount, 2);
+  EXPECT_EQ(results[1].RowCount, 1);
+  EXPECT_EQ(results[2].RowCount, 1);
+  TOdbcConnection other(server_->OdbcConnectionString("Sales"));
+  EXPECT_EQ(other.Scalar("select Name from Scratch"), "c");
+  c_->Execute("begin transaction; delete from Scratch; rollback");
+  EXPECT_EQ(other.Scalar("select count(*) from Scratch"), "1");
+  c_->Execute("drop table Scratch");
+}
+
+}  // namespace
+}  // namespace rowspill::test
