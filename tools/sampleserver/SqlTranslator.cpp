@@ -272,6 +272,21 @@ class TTranslator {
         return close + 1;
       }
     }
+    if ((f == "LEFT" || f == "RIGHT") && Arguments(open, close).size() == 2) {
+      auto args = Arguments(open, close);
+      Emit("substr(", in_[i].SpaceBefore);
+      EmitRange(args[0].first, args[0].second);
+      if (f == "LEFT") {
+        Emit(", 1,", false);
+        EmitRange(args[1].first, args[1].second);
+      } else {
+        Emit(", -(", false);
+        EmitRange(args[1].first, args[1].second);
+        Emit(")", false);
+      }
+      Emit(")", false);
+      return close + 1;
+    }
     std::string name = in_[i].Text;
     if (f == "COUNT_BIG") name = "count";
     else if (f == "ISNULL") name = "ifnull";
@@ -629,6 +644,87 @@ TSqlError Unsupported(const std::string& what) {
   return TSqlError{50000, "The sample server does not support " + what + " statements."};
 }
 
+
+TSqlToken Word(const std::string& text) {
+  TSqlToken t{TTokenKind::Word, text, text, true};
+  for (char& c : t.Value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return t;
+}
+TSqlToken Dot() { return TSqlToken{TTokenKind::Symbol, ".", ".", false}; }
+
+// SQLite creates unqualified objects in its in-memory main database; SQL
+// Server creates them in the default schema dbo. CREATE INDEX names its
+// schema on the index, not on the table. Storage words SQLite does not know
+// (CLUSTERED, NONCLUSTERED) are dropped.
+TTokenList QualifyCreatedObject(const TTokenList& in) {
+  TTokenList t;
+  for (const auto& tok : in) {
+    if (tok.IsWord("CLUSTERED") || tok.IsWord("NONCLUSTERED")) continue;
+    t.push_back(tok);
+  }
+  size_t k = 1;
+  while (k < t.size() && (t[k].IsWord("UNIQUE") || t[k].IsWord("OR") || t[k].IsWord("ALTER"))) ++k;
+  if (k >= t.size()) return t;
+  const bool isTable = t[k].IsWord("TABLE") || t[k].IsWord("VIEW");
+  const bool isIndex = t[k].IsWord("INDEX");
+  if (!isTable && !isIndex) return t;
+  size_t name = k + 1;
+  if (name + 2 < t.size() && t[name].IsWord("IF") && t[name + 1].IsWord("NOT") && t[name + 2].IsWord("EXISTS")) name += 3;
+  if (name >= t.size() || !t[name].IsName()) return t;
+  const bool qualified = name + 1 < t.size() && t[name + 1].IsSymbol(".");
+  if (isTable) {
+    if (!qualified && t[name].Name().rfind('#', 0) != 0) {
+      t.insert(t.begin() + static_cast<long>(name), {Word("dbo"), Dot()});
+    }
+    return t;
+  }
+  // CREATE INDEX ix ON [schema.]table(...) -> CREATE INDEX schema.ix ON table(...)
+  if (qualified) return t;
+  size_t on = name + 1;
+  if (on >= t.size() || !t[on].IsWord("ON")) return t;
+  TSqlToken schema = Word("dbo");
+  if (on + 3 < t.size() && t[on + 1].IsName() && t[on + 2].IsSymbol(".") && t[on + 3].IsName()) {
+    schema = t[on + 1];
+    t.erase(t.begin() + static_cast<long>(on + 1), t.begin() + static_cast<long>(on + 3));
+  }
+  t.insert(t.begin() + static_cast<long>(name), {schema, Dot()});
+  return t;
+}
+
+// CREATE/ALTER/DROP of tables, views and indexes.
+TStatement TranslateDdl(const TTokenList& tokens, const TTranslateContext& ctx) {
+  TStatement st;
+  const std::string word = tokens[0].Value;
+  auto body = [&](TStatementKind kind, bool viewBody = false) {
+    st.Kind = kind;
+    TTranslator t(tokens, ctx, st);
+    t.Body(0, viewBody);
+    return st;
+  };
+  const bool view = tokens.size() > 1 && tokens[1].IsWord("VIEW");
+    if (view && word == "ALTER") throw Unsupported("ALTER VIEW");
+    if (tokens.size() > 1 && (tokens[1].IsWord("PROCEDURE") || tokens[1].IsWord("PROC") ||
+                              tokens[1].IsWord("FUNCTION") || tokens[1].IsWord("TRIGGER"))) {
+      throw Unsupported(word + " " + tokens[1].Value);
+    }
+    if (view && word == "CREATE") {
+      // The view body obeys the derived-table rules (ORDER BY needs TOP).
+      size_t as = 2;
+      while (as < tokens.size() && !tokens[as].IsWord("AS")) ++as;
+      TTokenList head(tokens.begin(), tokens.begin() + static_cast<long>(std::min(as + 1, tokens.size())));
+      TTokenList rest(tokens.begin() + static_cast<long>(std::min(as + 1, tokens.size())), tokens.end());
+      TStatement headSt;
+      TTranslator h(head, ctx, headSt);
+      h.Body(0, false);
+      TTranslator r(rest, ctx, st);
+      r.Body(0, true);
+      st.Kind = TStatementKind::Ddl;
+      st.Sql = headSt.Sql + " " + st.Sql;
+      return st;
+    }
+    return body(TStatementKind::Ddl);
+}
+
 }  // namespace
 
 void SplitColumnAlias(const std::string& alias, std::string& name, std::string& typeHint) {
@@ -661,28 +757,8 @@ TStatement TranslateStatement(const TTokenList& tokens, const TTranslateContext&
   if (word == "UPDATE") return body(TStatementKind::Update);
   if (word == "DELETE") return body(TStatementKind::Delete);
   if (word == "CREATE" || word == "ALTER" || word == "DROP") {
-    const bool view = tokens.size() > 1 && (tokens[1].IsWord("VIEW"));
-    if (view && word == "ALTER") throw Unsupported("ALTER VIEW");
-    if (tokens.size() > 1 && (tokens[1].IsWord("PROCEDURE") || tokens[1].IsWord("PROC") ||
-                              tokens[1].IsWord("FUNCTION") || tokens[1].IsWord("TRIGGER"))) {
-      throw Unsupported(word + " " + tokens[1].Value);
-    }
-    if (view && word == "CREATE") {
-      // The view body obeys the derived-table rules (ORDER BY needs TOP).
-      size_t as = 2;
-      while (as < tokens.size() && !tokens[as].IsWord("AS")) ++as;
-      TTokenList head(tokens.begin(), tokens.begin() + static_cast<long>(std::min(as + 1, tokens.size())));
-      TTokenList rest(tokens.begin() + static_cast<long>(std::min(as + 1, tokens.size())), tokens.end());
-      TStatement headSt;
-      TTranslator h(head, ctx, headSt);
-      h.Body(0, false);
-      TTranslator r(rest, ctx, st);
-      r.Body(0, true);
-      st.Kind = TStatementKind::Ddl;
-      st.Sql = headSt.Sql + " " + st.Sql;
-      return st;
-    }
-    return body(TStatementKind::Ddl);
+    if (word == "CREATE") return TranslateDdl(QualifyCreatedObject(tokens), ctx);
+    return TranslateDdl(tokens, ctx);
   }
   if (word == "TRUNCATE") {
     if (tokens.size() < 3 || !tokens[1].IsWord("TABLE")) throw TSqlError{102, "Incorrect syntax near 'TRUNCATE'."};
