@@ -9,6 +9,7 @@ namespace rowspill {
 
 bool TIterativeConverter::Execute() {
   step_ = nullptr;
+  RecordCount = 0;
   try {
     Init();
     StartConvert();

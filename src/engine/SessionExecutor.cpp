@@ -111,6 +111,8 @@ void TConvertSessionExecutor::ConvertAll() {
       name = session.SourceDescription();
     } catch (const std::exception& e) {
       ReportFailure(e, "ConvertSession.ConfigOne(" + IntToStr(i) + ")");
+      // The item map names the item before reading it, so a table that
+      // cannot be read is still named.
       name = SafeText([&] { return session.SourceDescription(); });
       if (name.empty()) name = "Item on index: " + IntToStr(i);
       failed.Add(name);

@@ -81,8 +81,9 @@ class TTestSourceSet : public TSourceSetOptions {
   TTestSourceSet() : TSourceSetOptions("TableSet") { SetSourceOptions(std::make_unique<TTestSourceOptions>()); }
   void ConfigOne(int index) override {
     const TTestTable& t = Tables.at(static_cast<size_t>(index));
-    if (t.FailConfig) throw EConvertError("Table not found: " + t.Name);
+    // Like the table sets: the item is named first, then read.
     static_cast<TTestSourceOptions*>(SourceOptions())->Use(t, BadFolder);
+    if (t.FailConfig) throw EConvertError("Table not found: " + t.Name);
   }
   int ItemCount() const override { return static_cast<int>(Tables.size()); }
   std::string GetDescription() const override { return "test"; }
