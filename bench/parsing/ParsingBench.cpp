@@ -4,7 +4,6 @@
 // Usage: parsing_bench [values]   (default 1000000)
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,15 +19,22 @@ namespace {
 
 volatile std::size_t gSink = 0;
 
+double ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// CPU time of this thread, best of three rounds: the machine is shared, and
+// wall time would count other people's work.
 template <typename F>
 double NsPerValue(std::size_t n, F&& body) {
-  // Best of three rounds, to keep noise from other work on the machine down.
   double best = 1e300;
   for (int round = 0; round < 3; ++round) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = ThreadCpuNs();
     body(n);
-    auto t1 = std::chrono::steady_clock::now();
-    double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(n);
+    double t1 = ThreadCpuNs();
+    double ns = (t1 - t0) / static_cast<double>(n);
     if (ns < best) best = ns;
   }
   return best;
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < count; ++i) gSink = gSink + numberParser.DetectNumberFormat(numbers[i]);
   });
 
-  std::printf("%zu values per measurement, best of 3 rounds\n", n);
+  std::printf("%zu values per measurement, thread CPU time, best of 3 rounds\n", n);
   Report("Detect, yyyy-mm-dd hh24:mi:ss texts", detectIso, peerParse, "strptime, same texts");
   Report("Detect, mixed layouts", detectMixed, 0, "");
   Report("DetectColumnFormatName, 10 samples (per sample)", column / 10, 0, "");
