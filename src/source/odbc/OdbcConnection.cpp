@@ -116,6 +116,14 @@ TOdbcConnection& TOdbcConnection::FreeConnection() {
   return spare_->FreeConnection();
 }
 
+void TOdbcConnection::CheckLink() {
+  if (dbc_ == nullptr || !connected_) return;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (Succeeded(SQLGetConnectAttr(static_cast<SQLHDBC>(dbc_), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+      dead == SQL_CD_TRUE)
+    lost_ = true;
+}
+
 void* TOdbcConnection::NewStatementHandle() {
   if (!Connected()) throw EDatabaseError("Connection is not open");
   SQLHSTMT stmt = SQL_NULL_HSTMT;

@@ -59,6 +59,9 @@ class TOdbcConnection {
   bool HasPendingResult() const { return pendingResults_ > 0; }
   // Called when the driver reports that the link is gone.
   void MarkLost() { lost_ = true; }
+  // After a failure: asks the driver whether the link is dead (some drivers
+  // report a dropped link only as a warning) and marks it lost if so.
+  void CheckLink();
 
  private:
   void* dbc_ = nullptr;  // SQLHDBC

@@ -134,7 +134,8 @@ bool TOdbcQuery::StartBatch(const std::string& batch,
     if (rc == SQL_NO_DATA) break;
     if (rc == SQL_ERROR) {
       TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
-      if (IsConnectionLost(d.SqlState)) {
+      execConnection_->CheckLink();
+      if (IsConnectionLost(d.SqlState) || !execConnection_->Connected()) {
         execConnection_->MarkLost();
         ReleaseStatement();
         throw EDatabaseError(d.Text.empty() ? "Communication link failure" : d.Text);
@@ -289,6 +290,7 @@ void TOdbcQuery::FetchBlock() {
     }
     TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
     if (IsConnectionLost(d.SqlState)) execConnection_->MarkLost();
+    execConnection_->CheckLink();
     if (holdsResult_) {
       holdsResult_ = false;
       execConnection_->EndResult();
@@ -461,7 +463,10 @@ int64_t TOdbcQuery::RecordCount(const std::string& sql) {
 
 void TOdbcQuery::RaiseStatementError(const std::string& fallback) {
   TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
-  if (IsConnectionLost(d.SqlState) && execConnection_ != nullptr) execConnection_->MarkLost();
+  if (execConnection_ != nullptr) {
+    if (IsConnectionLost(d.SqlState)) execConnection_->MarkLost();
+    execConnection_->CheckLink();
+  }
   throw EDatabaseError(d.Text.empty() ? fallback : d.Text);
 }
 

@@ -1,0 +1,60 @@
+#include "source/DBTableStruct.h"
+
+#include "app/Log.h"
+#include "base/Errors.h"
+#include "source/DBConnection.h"
+#include "source/DBDictionary.h"
+#include "source/DBObjectFactory.h"
+#include "source/odbc/OdbcQuery.h"
+
+namespace rowspill {
+
+TDBTableStruct::TDBTableStruct(TDBObjectFactory* factory) {
+  if (factory != nullptr) SetObjectFactory(factory);
+}
+
+void TDBTableStruct::SetObjectFactory(TDBObjectFactory* factory) {
+  factory_ = factory;
+  if (factory_ != nullptr) SetDBType(factory_->GetDBType());
+}
+
+TDBObjectFactory& TDBTableStruct::Factory() const {
+  if (factory_ == nullptr) throw EDatabaseError("Connection is not open");
+  return *factory_;
+}
+
+std::string TDBTableStruct::QuotedTableName() const {
+  return Factory().GetDictionary().GetQualifiedName(Schema, Table);
+}
+
+void TDBTableStruct::FillStruct() {
+  TLogger& log = GlobalLog();
+  log.Info("TDBTableStruct.FillStruct, DBType: " + DBType());
+  FieldDBTypes.Assign(Factory().GetDictionary().GetDBFieldTypes(Schema, Table));
+  log.Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + Schema + "." + Table);
+  const std::string sql = "select * from " + QuotedTableName() + " where 1=0";
+  FetchFieldNamesAndTypes(sql);
+  log.Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + sql);
+}
+
+void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
+  FieldNames.Clear();
+  ColumnNames.Clear();
+  SourceColumnIndexes.clear();
+  FieldTypes.Clear();
+  // Only the description of the result is wanted: one row per fetch keeps
+  // the buffers small whatever the statement returns.
+  odbc::TOdbcQuery query(&Factory().GetConnection().Odbc());
+  query.SetFetchRows(1);
+  query.SQL = sql;
+  query.Open();
+  for (int i = 0; i < query.FieldCount(); ++i) {
+    const odbc::TOdbcField& field = query.Field(i);
+    FieldNames.Add(field.Name);
+    ColumnNames.Add(field.Name);
+    FieldTypes.Set(field.Name, field.FieldType);
+  }
+  query.Close();
+}
+
+}  // namespace rowspill

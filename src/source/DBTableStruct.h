@@ -1,0 +1,41 @@
+// TDBTableStruct: a table structure filled from the database: declared
+// column types from the dictionary, result column names and field types
+// from running a statement.
+//
+// Does not own the database object factory (its connection and dictionary
+// are used); the factory must outlive the structure.
+#pragma once
+
+#include <string>
+
+#include "model/TableStruct.h"
+
+namespace rowspill {
+
+class TDBObjectFactory;
+
+class TDBTableStruct : public TTableStruct {
+ public:
+  explicit TDBTableStruct(TDBObjectFactory* factory = nullptr);
+
+  TDBObjectFactory* ObjectFactory() const { return factory_; }
+  // Stores the factory and takes its database type (and with it the date
+  // format parser of that type).
+  void SetObjectFactory(TDBObjectFactory* factory);
+
+  // The quoted name of Schema.Table in the factory's dialect.
+  std::string QuotedTableName() const;
+  // FieldDBTypes from the dictionary, then the names and types of
+  // "select * from <table> where 1=0". Logs each step at info level.
+  void FillStruct();
+  // Runs `sql` once and takes its result columns: FieldNames and
+  // ColumnNames in result order, FieldTypes for each. Raises the
+  // data-access layer's error when the statement does not run.
+  void FetchFieldNamesAndTypes(const std::string& sql);
+
+ private:
+  TDBObjectFactory& Factory() const;
+  TDBObjectFactory* factory_ = nullptr;
+};
+
+}  // namespace rowspill
