@@ -1,17 +1,41 @@
 #include "app/RowspillApp.h"
 
+#include "app/CmdLineProcessor.h"
+#include "app/OutfeedSessionObjectFactory.h"
 #include "app/RunMode.h"
 #include "base/Errors.h"
+#include "model/ConvertGlobalStore.h"
+#include "source/DBConnection.h"
+#include "source/DBObjectFactory.h"
+#include "source/odbc/OdbcQuery.h"
 
 namespace rowspill {
 
 TGuiRunner& GuiRunner();
 
 namespace {
+
 std::unique_ptr<TRowspill>& Owner() {
   static std::unique_ptr<TRowspill> owner;
   return owner;
 }
+
+// The server's full version text, or empty when the side has no open
+// connection (or the server does not answer).
+std::string ServerVersion(TDBObjectFactory* factory) {
+  if (!factory || !factory->GetConnection().Connected()) return std::string();
+  try {
+    odbc::TOdbcQuery q(&factory->GetConnection().Odbc());
+    q.SQL = "select @@version";
+    q.Open();
+    std::string v = q.Eof() ? std::string() : std::string(q.AsText(0));
+    q.Close();
+    return v;
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
 }  // namespace
 
 std::string MapShortDBCode(const std::string& code) {
@@ -26,7 +50,10 @@ std::string MapShortDBCode(const std::string& code) {
 TConvertApp::TConvertApp(std::string appName, std::vector<std::string> arguments)
     : TApp(std::move(appName), std::move(arguments)) {}
 
-TConvertApp::~TConvertApp() = default;
+TConvertApp::~TConvertApp() {
+  if (UConvertGlobalStore::SessionObjectFactory == SessionObjectFactory.get())
+    UConvertGlobalStore::SessionObjectFactory = nullptr;
+}
 
 TConvertApp& TConvertApp::ConvertAppInstance() {
   auto* app = TApp::Exists() ? dynamic_cast<TConvertApp*>(&TApp::Instance()) : nullptr;
@@ -39,7 +66,7 @@ void TConvertApp::Run() { TApp::Run(); }
 TDBConvertApp::TDBConvertApp(std::string appName, std::vector<std::string> arguments)
     : TConvertApp(std::move(appName), std::move(arguments)) {}
 
-TDBConvertApp::~TDBConvertApp() = default;
+TDBConvertApp::~TDBConvertApp() { FreeDBObjectFactories(); }
 
 TDBConvertApp& TDBConvertApp::DBConvertAppInstance() {
   auto* app = TApp::Exists() ? dynamic_cast<TDBConvertApp*>(&TApp::Instance()) : nullptr;
@@ -52,18 +79,70 @@ void TDBConvertApp::GetSourceDBType() { SourceDBType = MapShortDBCode("Sql"); }
 void TDBConvertApp::CreateDBObjectFactories() {
   GetSourceDBType();
   GetDestDBType();
+  if (!SourceDBType.empty()) SourceDBObjectFactory = std::make_unique<TDBObjectFactory>(SourceDBType);
+  if (SourceIsDest()) {
+    DestDBObjectFactory = SourceDBObjectFactory.get();
+  } else if (!DestDBType.empty()) {
+    ownedDestDBObjectFactory_ = std::make_unique<TDBObjectFactory>(DestDBType);
+    DestDBObjectFactory = ownedDestDBObjectFactory_.get();
+  }
+  SourceDBConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>();
+  DestDBConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>();
+  if (SourceDBObjectFactory) SourceDBConvertObjectFactory->SetConnection(&SourceDBObjectFactory->GetConnection());
+  if (DestDBObjectFactory) DestDBConvertObjectFactory->SetConnection(&DestDBObjectFactory->GetConnection());
+  UDBGlobalStore::SourceDBObjectFactory = SourceDBObjectFactory.get();
+  UDBGlobalStore::DestDBObjectFactory = DestDBObjectFactory;
+  UDBConvertGlobalStore::SourceDBConvertObjectFactory = SourceDBConvertObjectFactory.get();
+  UDBConvertGlobalStore::DestDBConvertObjectFactory = DestDBConvertObjectFactory.get();
 }
 
-void TDBConvertApp::FreeDBObjectFactories() {}
+void TDBConvertApp::FreeDBObjectFactories() {
+  UDBGlobalStore::SourceDBObjectFactory = nullptr;
+  UDBGlobalStore::DestDBObjectFactory = nullptr;
+  UDBConvertGlobalStore::SourceDBConvertObjectFactory = nullptr;
+  UDBConvertGlobalStore::DestDBConvertObjectFactory = nullptr;
+  SourceDBConvertObjectFactory.reset();
+  DestDBConvertObjectFactory.reset();
+  DestDBObjectFactory = nullptr;
+  ownedDestDBObjectFactory_.reset();
+  SourceDBObjectFactory.reset();
+}
 
-bool TDBConvertApp::RunCommandLine() { return false; }
+bool TDBConvertApp::RunCommandLine() {
+  TDBConvertCmdLineProcessor processor;
+  processor.SetSourceDBObjectFactory(SourceDBObjectFactory.get());
+  processor.SetTargetDBObjectFactory(DestDBObjectFactory);
+  processor.SetSourceDBConvertObjectFactory(SourceDBConvertObjectFactory.get());
+  processor.SetTargetDBConvertObjectFactory(DestDBConvertObjectFactory.get());
+  processor.SetSessionObjectFactory(SessionObjectFactory.get());
+  return processor.Execute(Arguments);
+}
 
-std::string TDBConvertApp::GetSystemInfo() { return TApp::GetSystemInfo(); }
+std::string TDBConvertApp::GetSourceDBInfo() {
+  std::string v = ServerVersion(SourceDBObjectFactory.get());
+  return v.empty() ? std::string() : "DB Type: " + SourceDBType + "\r\n" + "Version: " + v;
+}
+
+std::string TDBConvertApp::GetDestDBInfo() {
+  std::string v = ServerVersion(DestDBObjectFactory);
+  return v.empty() ? std::string() : "DB Type: " + DestDBType + "\r\n" + "Version: " + v;
+}
+
+std::string TDBConvertApp::GetSystemInfo() {
+  std::string info = TApp::GetSystemInfo();
+  std::string v = ServerVersion(SourceDBObjectFactory.get());
+  if (!v.empty()) info += "\r\nSource DB Version: " + v;
+  v = ServerVersion(DestDBObjectFactory);
+  if (!v.empty()) info += "\r\nDest DB Version: " + v;
+  return info;
+}
 
 TOutfeed::TOutfeed(std::string appName, std::vector<std::string> arguments)
     : TDBConvertApp(std::move(appName), std::move(arguments)) {}
 
-void TOutfeed::CreateSessionObjectFactory() {}
+void TOutfeed::CreateSessionObjectFactory() {
+  SessionObjectFactory = std::make_unique<TOutfeedSessionObjectFactory>();
+}
 
 void TOutfeed::RunGUI() {
   if (GuiRunner()) GuiRunner()(*this);
@@ -75,9 +154,12 @@ TRowspill::TRowspill(std::string appName, std::vector<std::string> arguments)
 TRowspill& TRowspill::Create(const std::string& programPath, std::vector<std::string> arguments) {
   auto& owner = Owner();
   if (!owner) {
+    RegisterClasses();
     owner.reset(new TRowspill(programPath, std::move(arguments)));
     owner->CreateSessionObjectFactory();
     owner->CreateDBObjectFactories();
+    UConvertGlobalStore::SessionObjectFactory = owner->SessionObjectFactory.get();
+    UConvertGlobalStore::ReadsDateTimeAsIsoText = owner->ReadsDateTimeAsIsoText();
   }
   return *owner;
 }

@@ -10,6 +10,10 @@
 
 namespace rowspill {
 
+class TConvertSessionObjectFactory;
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+
 class TConvertApp : public TApp {
  public:
   ~TConvertApp() override;
@@ -18,6 +22,8 @@ class TConvertApp : public TApp {
   // TApp's run, then the singleton is released by its owner.
   void Run() override;
   virtual bool ReadsDateTimeAsIsoText() const { return false; }
+
+  std::unique_ptr<TConvertSessionObjectFactory> SessionObjectFactory;
 
  protected:
   TConvertApp(std::string appName, std::vector<std::string> arguments);
@@ -40,9 +46,21 @@ class TDBConvertApp : public TConvertApp {
 
   std::string SourceDBType;
   std::string DestDBType;
+  std::unique_ptr<TDBObjectFactory> SourceDBObjectFactory;
+  // Shares the source factory when SourceIsDest; null in this program.
+  TDBObjectFactory* DestDBObjectFactory = nullptr;
+  std::unique_ptr<TDBConvertObjectFactory> SourceDBConvertObjectFactory;
+  std::unique_ptr<TDBConvertObjectFactory> DestDBConvertObjectFactory;
+  // "DB Type: " + type + "\r\n" + "Version: " + the server's version when
+  // the side's connection is open; otherwise empty.
+  std::string GetSourceDBInfo();
+  std::string GetDestDBInfo();
 
  protected:
   TDBConvertApp(std::string appName, std::vector<std::string> arguments);
+
+ private:
+  std::unique_ptr<TDBObjectFactory> ownedDestDBObjectFactory_;
 };
 
 class TOutfeed : public TDBConvertApp {

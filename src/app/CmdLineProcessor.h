@@ -1,0 +1,82 @@
+// Headless runs. With at least one argument the application hands the
+// arguments to the command-line processor: it logs on to the source
+// database, runs one session file, a workspace (a list of session files)
+// or an SQL script, and writes what happens to the "logfile" through the
+// "cmdline" logger. Nothing is shown to the user; the process exit status
+// does not depend on the outcome.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Log.h"
+#include "base/StringList.h"
+
+namespace rowspill {
+
+class TConvertSessionObjectFactory;
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+
+class TCmdLineProcessor {
+ public:
+  TCmdLineProcessor();
+  virtual ~TCmdLineProcessor();
+
+  void SetSessionObjectFactory(TConvertSessionObjectFactory* factory) { sessionFactory_ = factory; }
+  // Runs the arguments (each "name=value"; others ignored). False when there
+  // are none, when DoRun fails, or when it raises (the message is logged).
+  bool Execute(const std::vector<std::string>& arguments);
+
+ protected:
+  virtual bool DoRun() { return false; }
+  // The trimmed value of the first argument of that name (any case).
+  std::string Value(const std::string& name) const;
+  TLogger& CmdLog() const { return *logger_; }
+
+  TStringList Arguments;
+  std::string LogFileName;
+  TConvertSessionObjectFactory* sessionFactory_ = nullptr;
+
+ private:
+  TLogger* logger_;
+  std::unique_ptr<TFileLogAppender> appender_;
+};
+
+class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
+ public:
+  void SetSourceDBObjectFactory(TDBObjectFactory* f) { sourceFactory_ = f; }
+  void SetTargetDBObjectFactory(TDBObjectFactory* f) { targetFactory_ = f; }
+  void SetSourceDBConvertObjectFactory(TDBConvertObjectFactory* f) { sourceConvertFactory_ = f; }
+  void SetTargetDBConvertObjectFactory(TDBConvertObjectFactory* f) { targetConvertFactory_ = f; }
+
+ protected:
+  bool DoRun() override;
+
+ private:
+  bool Logon();
+  bool LogonSide(TDBObjectFactory& factory, const char* iniSection, const char* failure, bool cmdLine);
+  void RunWorkspace();
+  void RunSession(const std::string& sessionFile);
+  void RunSqlFile();
+
+  std::string workspaceFileName_, sessionFileName_, sqlFileName_, sqlKind_;
+  TDBObjectFactory* sourceFactory_ = nullptr;
+  TDBObjectFactory* targetFactory_ = nullptr;
+  TDBConvertObjectFactory* sourceConvertFactory_ = nullptr;
+  TDBConvertObjectFactory* targetConvertFactory_ = nullptr;
+};
+
+// Runs one session file: the factory builds and loads the session, a log
+// outputer writes the run to the log file, the executor runs it.
+class TConvertSessionCmdHandler {
+ public:
+  explicit TConvertSessionCmdHandler(TConvertSessionObjectFactory& factory) : factory_(factory) {}
+  void RunSession(const std::string& sessionFileName, const std::string& logFileName);
+
+ private:
+  TConvertSessionObjectFactory& factory_;
+};
+
+}  // namespace rowspill

@@ -1,0 +1,81 @@
+#include "app/OutfeedSessionObjectFactory.h"
+
+#include "base/Errors.h"
+#include "engine/BadFileCreator.h"
+#include "engine/Outputer.h"
+#include "engine/SessionExecutor.h"
+#include "model/ItemSets.h"
+
+namespace rowspill {
+
+TOutfeedSessionObjectFactory::TOutfeedSessionObjectFactory() { Register(); }
+
+void TOutfeedSessionObjectFactory::RegisterConvertTypes() {
+  AddConvertType(".uld", "TableToSelectFile");
+  AddConvertType(".ulq", "QueryToSelectFile");
+  AddConvertType(".uls", "TableSetToSelectFile");
+  AddConvertType(".ula", "TableSetToSelectFileSet");
+}
+
+void TOutfeedSessionObjectFactory::RegisterSessionFileSettings() {
+  AddSessionFileSetting("TableToSelectFile",
+                        {"TableSessions", "Export From Table Session(*.uld)|*.uld", "uld", "Unload"});
+  AddSessionFileSetting("QueryToSelectFile",
+                        {"QuerySessions", "Export From Query Session(*.ulq)|*.ulq", "ulq", "Unload"});
+  AddSessionFileSetting("TableSetToSelectFile",
+                        {"SimilarTablesSessions", "Export Similar Tables Session(*.uls)|*.uls", "uls", "Unload"});
+  AddSessionFileSetting("TableSetToSelectFileSet",
+                        {"AllSessions", "Batch Unload Session(*.ula)|*.ula", "ula", "Unload"});
+}
+
+void TOutfeedSessionObjectFactory::RegisterTypeClasses() {
+  struct SourceRow {
+    const char* type;
+    const char* uiPackage;
+    const char* options;
+    const char* controller;
+  } sources[] = {
+      {"Table_Origin", "TableSourceUIPackage", "TableSourceOptions", "TableSourceController"},
+      {"Query_Origin", "QuerySourceUIPackage", "QuerySourceOptions", "QuerySourceController"},
+      {"Table", "ShowDataSourceUIPackage", "TableSourceOptions", "ShowDataSourceController"},
+      {"Query", "ShowDataSourceUIPackage", "QuerySourceOptions", "ShowDataSourceController"},
+  };
+  for (const auto& r : sources) {
+    AddSourceTypeClass("SourceUIPackage", r.type, r.uiPackage);
+    AddSourceTypeClass("SourceOptions", r.type, r.options);
+    AddSourceTypeClass("SourceController", r.type, r.controller);
+  }
+  AddSourceTypeClass("SourceSetChoiceUIPackage", "Table", "SchemaChoiceUIPackage");
+  AddSourceTypeClass("SourceSetChoiceOptions", "Table", "SchemaChoiceOptions");
+  AddSourceTypeClass("SourceSetChoiceController", "Table", "SchemaChoiceController");
+
+  for (const std::string d : {"Txt", "Excel", "Xml", "Json", "Html", "Sql"}) {
+    AddDestTypeClass("DestUIPackage", d, "FileDestUIPackage");
+    AddDestTypeClass("DestOptions", d, "FileDestOptions");
+    AddDestTypeClass("DestController", d, "FileDestController");
+    AddDestTypeClass("FileExportUIPackage", d, d + "ExportUIPackage");
+    AddDestTypeClass("FileExportOptions", d, d + "ExportOptions");
+    AddDestTypeClass("FileExportController", d, d + "ExportController");
+    std::string contain = d == "Excel" ? "ExcelFolderContain" : "FolderContain";
+    AddDestTypeClass("DestSetContainUIPackage", d, contain + "UIPackage");
+    AddDestTypeClass("DestSetContainOptions", d, contain + "Options");
+    AddDestTypeClass("DestSetContainController", d, contain + "Controller");
+  }
+}
+
+std::unique_ptr<TSessionExecutor> TOutfeedSessionObjectFactory::NewSessionExecutor(const std::string&) {
+  return std::make_unique<TConvertSessionExecutor>();
+}
+
+std::unique_ptr<TConvertOutputer> TOutfeedSessionObjectFactory::NewOutputer(const std::string&,
+                                                                             const std::string& logFileName) {
+  auto outputer = std::make_unique<TLogConvertOutputer>();
+  outputer->SetLogFile(logFileName);
+  return outputer;
+}
+
+std::unique_ptr<TBadFileCreatorBase> TOutfeedSessionObjectFactory::NewBadFileCreator() {
+  return std::make_unique<TBadFileCreator>();
+}
+
+}  // namespace rowspill
