@@ -1,6 +1,5 @@
 #include "parsing/DateFormatDetector.h"
 
-#include <charconv>
 #include <string>
 
 #include "parsing/DateFormatTable.h"

@@ -299,6 +299,9 @@ void TDateFormatParser::ResolveFormat(std::string_view format) {
 }
 
 const std::string& TDateFormatParser::ConvertValue(std::string_view value, std::string_view format) {
+  // Fixed-width character columns arrive padded with blanks; the padding is
+  // not part of the date.
+  value = text::Trim(value);
   work_.assign(value);
   if (work_.empty()) return work_;
   if (!formatResolved_ || formatArg_ != format) ResolveFormat(format);
@@ -509,6 +512,7 @@ TDateFormatParser::TDateFields TDateFormatParser::ReadFields(std::string_view te
 
 TDateParseStatus TDateFormatParser::TryParseDateTime(std::string_view value, std::string_view format,
                                                      TDateTimeValue& result) {
+  value = text::Trim(value);
   int index = ResolveIndex(format, value);
   if (index < 0) return TDateParseStatus::NoMatch;
   std::string_view name = DateFormatTable()[static_cast<std::size_t>(index)].Name;

@@ -63,12 +63,14 @@ class TDateFormatParser {
   // "CANNOT DETECT" when there is none.
   std::string DetectColumnFormatName(const TSampleRows& rows, std::size_t column);
 
-  // The value rewritten for this database under 'format' (a notation, a format
-  // name or "detect per record"). Never fails; text that does not fit its
-  // format passes through. The result stays valid until the next call.
+  // The value (without surrounding blanks) rewritten for this database under
+  // 'format' (a notation, a format name or "detect per record"). Never fails;
+  // text that does not fit its format passes through. The result stays valid
+  // until the next call.
   const std::string& ConvertValue(std::string_view value, std::string_view format);
 
-  // Reads 'value' with 'format' (format name or notation). A value that does
+  // Reads 'value' (without surrounding blanks) with 'format' (format name,
+  // notation, "detect per record" or "Auto Detect"). A value that does
   // not match gives 1900-01-01 00:00:00; a part out of range raises
   // EConvertError "'<value>' is not a valid date and time".
   TDateTimeValue ParseDateTime(std::string_view value, std::string_view format);

@@ -142,6 +142,8 @@ TEST(ConvertValue, EmptyAndPerRecordDetection) {
   EXPECT_EQ(p.ConvertValue("25/12/2020", "Detect Per Record"), "2020-12-25");
   EXPECT_EQ(p.ConvertValue("202012", "DETECT PER RECORD"), "2020-12-01");
   EXPECT_EQ(p.ConvertValue("hello", "detect per record"), "hello");
+  // Blank padding of fixed-width columns is not part of the date.
+  EXPECT_EQ(p.ConvertValue("25/12/2020      ", "dd/mm/yyyy"), "2020-12-25");
   // The format argument is looked up in any letter case.
   EXPECT_EQ(p.ConvertValue("25/12/2020", "DD/MM/YYYY"), "2020-12-25");
 }
@@ -192,6 +194,12 @@ TEST(ConvertValue, OtherDatabases) {
   EXPECT_EQ(mysql->ConvertValue("Fri Dec 25 10:20:30 +0100 2020", "%w %M %d %H:%i:%s TZR %Y"),
             "dec 25 10:20:30 2020");
   EXPECT_EQ(mysql->ConvertValue("Fri, 25 Dec 2020", "%w, %d %M %Y"), "25 dec 2020");
+  // "%f" stands for every fraction length and the notation table ignores case
+  // ("%Y" and "%y"); the layout the value has decides.
+  EXPECT_EQ(mysql->ConvertValue("2020-12-25 10:20:30.1234567", "%Y-%m-%d %H:%i:%s.%f"), "2020-12-25 10:20:30.123456");
+  EXPECT_EQ(mysql->ConvertValue("2020-12-25 10:20:30.123", "%Y-%m-%d %H:%i:%s.%f"), "2020-12-25 10:20:30.123");
+  EXPECT_EQ(mysql->ParseDateTime("25/12/20", "%d/%m/%y"), (TDateTimeValue{2020, 12, 25}));
+  EXPECT_EQ(mysql->ParseDateTime("25/12/2020", "%d/%m/%Y"), (TDateTimeValue{2020, 12, 25}));
 
   auto oracle = Parser("Oracle");
   EXPECT_EQ(oracle->ConvertValue("2020-12-25 10:20:30.1234567", "YYYY-MM-DD HH24:MI:SS.FF7"),

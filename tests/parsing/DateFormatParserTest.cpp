@@ -119,6 +119,7 @@ TEST(ParseDateTime, WrappedAndSerialForms) {
   EXPECT_EQ(p.ParseDateTime("43831.25", "Excel DateTime"), Dt(2020, 1, 1, 6, 0, 0));
   EXPECT_EQ(p.ParseDateTime("43831", "Excel Date"), Dt(2020, 1, 1));
   EXPECT_EQ(p.ParseDateTime("2020-12-25", "detect per record"), Dt(2020, 12, 25));
+  EXPECT_EQ(p.ParseDateTime("2020-12-25          ", "yyyy-mm-dd"), Dt(2020, 12, 25));
 }
 
 TEST(DateLocaleTranslator, TranslatesLocalNames) {
