@@ -1,0 +1,198 @@
+// Headless runs of the real program against the sample server through the
+// FreeTDS ODBC driver: the example sessions, and the command-line rules.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "support/SampleServer.h"
+#include "support/TempDir.h"
+
+namespace rowspill::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) { return ReadFileBytes(p.string()); }
+
+// Log lines without their time stamps.
+std::vector<std::string> LogLines(const fs::path& p) {
+  std::vector<std::string> out;
+  std::istringstream in(ReadText(p));
+  std::string line;
+  static const std::regex stamp(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] )");
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(std::regex_replace(line, stamp, ""));
+  }
+  return out;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& want) {
+  for (const auto& l : lines)
+    if (l == want) return true;
+  return false;
+}
+
+class CmdLineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.AddLogin("demo", "demo");
+    server_.ExecSqlite("Demo", "dbo", ReadText(fs::path(ROWSPILL_SOURCE_DIR) / "examples/demo/Demo.dbo.sql"));
+    server_.Start();
+    work_ = dir_.Path();
+    fs::create_directories(work_ / "home/data");
+    fs::create_directories(work_ / "home/config");
+  }
+
+  // The example session with the server's port, written into the work folder.
+  fs::path Session(const std::string& name) {
+    std::string text = ReadText(fs::path(ROWSPILL_SOURCE_DIR) / "examples/sessions" / name);
+    text = std::regex_replace(text, std::regex("Port=14330"), "Port=" + std::to_string(server_.Port()));
+    fs::path p = work_ / name;
+    WriteFileBytes(p.string(), text);
+    return p;
+  }
+
+  // Runs the program in the work folder; returns its exit status.
+  int Run(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(work_.c_str()) != 0) _exit(127);
+      setenv("XDG_DATA_HOME", (work_ / "home/data").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (work_ / "home/config").c_str(), 1);
+      unsetenv("DISPLAY");
+      std::vector<char*> argv;
+      std::string prog = ROWSPILL_PROGRAM;
+      argv.push_back(prog.data());
+      std::vector<std::string> copy = args;
+      for (auto& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(prog.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void ExpectSameAsExpected(const fs::path& produced, const std::string& expectedName) {
+    fs::path expected = fs::path(ROWSPILL_SOURCE_DIR) / "tests/cmdline/expected" / expectedName;
+    ASSERT_TRUE(fs::exists(produced)) << produced;
+    EXPECT_EQ(ReadText(produced), ReadText(expected)) << produced << " differs from " << expected;
+  }
+
+  SampleServer server_;
+  TempDir dir_;
+  fs::path work_;
+};
+
+TEST_F(CmdLineRun, TableSessionExportsCsvByteExact) {
+  fs::path s = Session("customers.uld");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);
+  ExpectSameAsExpected(work_ / "output/customers.csv", "customers.csv");
+  auto log = LogLines(work_ / "run.log");
+  EXPECT_TRUE(HasLine(log, "[info]\t" + s.string())) << ReadText(work_ / "run.log");
+}
+
+TEST_F(CmdLineRun, QuerySessionExportsTextByteExact) {
+  fs::path s = Session("big-orders.ulq");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);
+  ExpectSameAsExpected(work_ / "output/big-orders.txt", "big-orders.txt");
+}
+
+TEST_F(CmdLineRun, SimilarTablesGoIntoOneFile) {
+  fs::path s = Session("sales-all-years.uls");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);
+  ExpectSameAsExpected(work_ / "output/sales-all-years.tsv", "sales-all-years.tsv");
+}
+
+TEST_F(CmdLineRun, AllTablesGoIntoAFolder) {
+  fs::path s = Session("all-tables.ula");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);
+  for (const char* t : {"Customers", "Products", "Orders", "Sales2023", "Sales2024"})
+    ExpectSameAsExpected(work_ / "output/all-tables" / (std::string(t) + ".csv"),
+                         std::string("all-tables/") + t + ".csv");
+}
+
+TEST_F(CmdLineRun, NoLogonSourceRunsNothing) {
+  WriteFileBytes((work_ / "nologon.uld").string(), "[Unload]\r\nConvertType=TableToSelectFile\r\n");
+  ASSERT_EQ(Run({"session=nologon.uld", "logfile=run.log"}), 0);
+  auto log = LogLines(work_ / "run.log");
+  EXPECT_TRUE(HasLine(log, "[error]\tCan not logon Source DB, no cmd params, no ini values.")) << ReadText(work_ / "run.log");
+}
+
+TEST_F(CmdLineRun, BareArgumentRunsHeadlessAndWritesNothing) {
+  ASSERT_EQ(Run({"/some/file.uld"}), 0);
+  EXPECT_FALSE(fs::exists(work_ / "run.log"));
+}
+
+TEST_F(CmdLineRun, WorkspaceGoesOnPastBadLines) {
+  fs::path s = Session("customers.uld");
+  fs::copy_file(s, work_ / "upper.ULD");
+  WriteFileBytes((work_ / "ws.txt").string(),
+                 "missing.uld\r\n\r\nupper.ULD\r\n" + s.string() + "\r\n");
+  // Key names in any case; the session file only gives the logon.
+  ASSERT_EQ(Run({"WORKSPACE=ws.txt", "LogFile=run.log", "Session=" + s.string()}), 0);
+  auto log = LogLines(work_ / "run.log");
+  std::string text = ReadText(work_ / "run.log");
+  EXPECT_TRUE(HasLine(log, "[error]\tsession file: missing.uld not exists.")) << text;
+  EXPECT_TRUE(HasLine(log, "[error]\tsession file:  not exists.")) << text;
+  EXPECT_TRUE(HasLine(log, "[error]\tinvalid session file: upper.ULD")) << text;
+  ExpectSameAsExpected(work_ / "output/customers.csv", "customers.csv");
+}
+
+TEST_F(CmdLineRun, MissingWorkspaceIsLogged) {
+  fs::path s = Session("customers.uld");
+  ASSERT_EQ(Run({"workspace=nowhere.txt", "logfile=run.log", "session=" + s.string()}), 0);
+  EXPECT_TRUE(HasLine(LogLines(work_ / "run.log"), "[error]\tworkspace file: nowhere.txt not exists."));
+  EXPECT_FALSE(fs::exists(work_ / "output/customers.csv"));
+}
+
+TEST_F(CmdLineRun, SqlScriptRunsAndDestSqlHasNoTarget) {
+  fs::path s = Session("customers.uld");
+  WriteFileBytes((work_ / "script.sql").string(), "select count(*) from dbo.Customers\r\n");
+  ASSERT_EQ(Run({"source_sql=script.sql", "logfile=run.log", "session=" + s.string()}), 0);
+  auto log = LogLines(work_ / "run.log");
+  EXPECT_TRUE(HasLine(log, "[info]\tstart execute sql.")) << ReadText(work_ / "run.log");
+  EXPECT_TRUE(HasLine(log, "[info]\tend execute sql."));
+  ASSERT_EQ(Run({"dest_sql=script.sql", "logfile=run2.log", "session=" + s.string()}), 0);
+  EXPECT_TRUE(HasLine(LogLines(work_ / "run2.log"),
+                      "[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."));
+}
+
+TEST_F(CmdLineRun, FailingScriptIsLoggedAsException) {
+  fs::path s = Session("customers.uld");
+  WriteFileBytes((work_ / "bad.sql").string(), "select * from dbo.NoSuchTable\r\n");
+  ASSERT_EQ(Run({"sql=bad.sql", "logfile=run.log", "session=" + s.string()}), 0);
+  std::string text = ReadText(work_ / "run.log");
+  EXPECT_NE(text.find("[error]\texception: "), std::string::npos) << text;
+  EXPECT_NE(text.find("[info]\tend execute sql."), std::string::npos) << text;
+}
+
+TEST_F(CmdLineRun, WrongPasswordFailsTheLogonWithTheDriverText) {
+  fs::path s = Session("customers.uld");
+  std::string text = ReadText(s);
+  text = std::regex_replace(text, std::regex("Password=demo"), "Password=wrong");
+  WriteFileBytes(s.string(), text);
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=run.log"}), 0);
+  std::string log = ReadText(work_ / "run.log");
+  EXPECT_NE(log.find("Login failed for user 'demo'."), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(work_ / "output/customers.csv"));
+}
+
+TEST_F(CmdLineRun, CommandLineLogonKeys) {
+  fs::path s = Session("customers.uld");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=run.log", "mssql_server=127.0.0.1",
+                 "mssql_port=" + std::to_string(server_.Port()), "mssql_database=Demo",
+                 "mssql_username=demo", "mssql_password=demo", "mssql_auth=server"}),
+            0);
+  ExpectSameAsExpected(work_ / "output/customers.csv", "customers.csv");
+}
+
+}  // namespace
+}  // namespace rowspill::test
