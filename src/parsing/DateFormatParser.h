@@ -48,8 +48,11 @@ class TDateFormatParser {
   virtual std::string ToDBNotation(std::string_view formatName) const;
   // ToDBNotation(DetectFormat(value)); DefaultFormat when nothing is detected.
   virtual std::string DetectDBFormat(std::string_view value);
-  // The format text a string-to-date function of the database takes. May hold
-  // the placeholder word "ParamName". The base returns the format unchanged.
+  // The format text a string-to-date function of the database takes. A text
+  // holding the placeholder word "ParamName" is a whole expression whose
+  // literals are already escaped; any other text is a bare format that the
+  // caller escapes before putting it inside a string literal. The base
+  // returns the format unchanged.
   virtual std::string ToDBFunctionFormat(std::string_view format, TFieldType fieldType) const;
 
   void ClearCaches();

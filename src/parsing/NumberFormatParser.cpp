@@ -17,8 +17,12 @@ bool IsBooleanWord(std::string_view lower) {
          lower == "\xE6\x98\xAF" /* 是 */ || lower == "\xE5\x90\xA6" /* 否 */;
 }
 
+// The true words, and the numbers that stand for true ("1", and "-1" as
+// some systems write it), so that a "1" in a column of yes/no words does not
+// turn into "0".
 bool IsTrueWord(std::string_view lower) {
-  return lower == "true" || lower == "y" || lower == "yes" || lower == "\xE6\x98\xAF";
+  return lower == "true" || lower == "y" || lower == "yes" || lower == "\xE6\x98\xAF" || lower == "1" ||
+         lower == "-1";
 }
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }

@@ -76,6 +76,8 @@ TEST(NormalizeNumber, DotLocale) {
       {"n", nfBoolean, "0"},
       {"\xE5\x90\xA6", nfBoolean, "0"},
       {"maybe", nfBoolean, "0"},
+      {"1", nfBoolean, "1"},
+      {"0", nfBoolean, "0"},
       {"1A", nfHex, "26"},
       {"FF", nfHex, "255"},
       {"7FFFFFFFFFFFFFFF", nfHex, "9.22337203685478E18"},
