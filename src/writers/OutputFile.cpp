@@ -80,6 +80,7 @@ void TOutputFile::Create(const std::string& fileName, bool backup) {
   if (::ftruncate(file.fd, 0) != 0) Fail("Cannot create file", errno);
   fd_ = file.fd;
   file.fd = -1;
+  written_ = kicked_ = 0;
 }
 
 void TOutputFile::Flush() {
@@ -97,7 +98,15 @@ void TOutputFile::Flush() {
     p += w;
     left -= static_cast<size_t>(w);
   }
+  written_ += buffer_.size();
   buffer_.clear();
+  // Start writing back what is written so far, so the sync at Close only
+  // waits for the tail instead of the whole file. Failures show at Close.
+  if (written_ - kicked_ >= WritebackChunk) {
+    ::sync_file_range(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
+                      SYNC_FILE_RANGE_WRITE);
+    kicked_ = written_;
+  }
 }
 
 void TOutputFile::Close() {
@@ -112,7 +121,7 @@ void TOutputFile::Close() {
   fd_ = -1;
   // Some file systems report a failed write only here (delayed allocation,
   // network shares): an unchecked close would report a lost tail as success.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+  if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) {
     int err = errno;
     ::close(fd);
     Fail("Cannot write file", err);

@@ -9,6 +9,7 @@
 // after an earlier error). Not thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,9 +57,14 @@ class TOutputFile {
  private:
   [[noreturn]] void Fail(const std::string& what, int err);
 
+  // Bytes written back to disk in the background at a time.
+  static constexpr uint64_t WritebackChunk = 8 * 1024 * 1024;
+
   std::string fileName_;
   std::string buffer_;
   int fd_ = -1;
+  uint64_t written_ = 0;  // bytes handed to the file
+  uint64_t kicked_ = 0;   // bytes whose write-back has been started
 };
 
 }  // namespace rowspill

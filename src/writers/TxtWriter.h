@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,31 @@
 
 namespace rowspill {
 
+// A growable byte buffer that callers write into through a pointer, so a
+// value is appended with one capacity check instead of one per piece.
+class TLineBuffer {
+ public:
+  // A pointer to at least `extra` writable bytes after the current end.
+  char* Ensure(size_t extra) {
+    if (capacity_ - size_ < extra) Grow(extra);
+    return data_.get() + size_;
+  }
+  // The new end, a pointer into the area Ensure returned.
+  void SetEnd(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void Clear() { size_ = 0; }
+  std::string_view View() const { return std::string_view(data_.get(), size_); }
+
+ private:
+  void Grow(size_t extra);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 class TTxtWriter : public TFlatFileWriter {
  public:
-  // The record line being built (UTF-8).
-  std::string Line;
+  // The record line being built (UTF-8), from StartRecord to Write.
+  std::string_view Line() const { return line_.View(); }
 
   const std::string& Delimiter() const { return delimiter_; }
   const std::string& Quote() const { return quote_; }
@@ -39,12 +61,12 @@ class TTxtWriter : public TFlatFileWriter {
   void SetQuote(const std::string& quote) { quote_ = quote; }
   void SetHeader(bool on) { header_ = on; }
   void SetTrailing(bool on) { trailing_ = on; }
-  void SetQuotedNumber(bool on);
+  void SetQuotedNumber(bool on) { quotedNumber_ = on; }
   void SetReplaceCRLF(bool on) { replaceCRLF_ = on; }
 
   // OpenFile, then the header line when Header is set.
   void BeforeWork() override;
-  void StartRecord() override { Line.clear(); }
+  void StartRecord() override { line_.Clear(); }
   // Raises EConvertError "Item not found" for a column without a field type
   // when QuotedNumber is false (its kind cannot be decided), and "List index
   // out of bounds (<i>)" for an index beyond the output columns.
@@ -54,8 +76,10 @@ class TTxtWriter : public TFlatFileWriter {
 
   // Column names quoted (neither escaped nor cleaned), delimited, CR LF.
   void WriteHeader();
-  // Appends the value with the quote and line-break rules applied.
-  void AppendQuotedValue(std::string_view value, std::string& out) const;
+  // Writes the value with the quote-doubling and line-break rules applied
+  // (without the surrounding quotes) at `out`, which must have room for
+  // twice the value's size; returns the new end.
+  char* PutQuotedValue(std::string_view value, char* out) const;
 
  private:
   enum class TColumnKind : uint8_t { Text, Numeric, Unknown };
@@ -68,6 +92,7 @@ class TTxtWriter : public TFlatFileWriter {
   bool quotedNumber_ = true;
   bool replaceCRLF_ = true;
 
+  TLineBuffer line_;
   std::vector<TColumnKind> kinds_;
   uint64_t kindsVersion_ = 0;
 };
