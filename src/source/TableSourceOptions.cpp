@@ -20,8 +20,8 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 // Position of `name` among `columns`: the exact spelling first, then any
 // letter case (the server compares names without regard to case).
 int FindColumn(const TStringList& columns, const std::string& name) {
-  int i = columns.IndexOf(name);
-  if (i >= 0) return i;
+  for (int k = 0; k < columns.Count(); ++k)
+    if (columns[k] == name) return k;
   for (int k = 0; k < columns.Count(); ++k)
     if (SameText(columns[k], name)) return k;
   return -1;
