@@ -1,0 +1,57 @@
+#include "writers/TxtExportChoices.h"
+
+#include "app/SettingsStore.h"
+#include "base/StrUtils.h"
+
+namespace rowspill {
+
+namespace {
+std::string ReadRemembered(TSettingsStore& store, const char* name) {
+  std::optional<std::string> value = store.ReadValue(ProductRegKey, name);
+  if (!value) {
+    store.WriteValue(ProductRegKey, name, "");
+    return std::string();
+  }
+  return *value;
+}
+}  // namespace
+
+TTxtTypeDefaults GetTxtTypeDefaults(const std::string& textType) {
+  if (SameText(textType, "Csv")) return {",", "'", "csv", "CSV file (*.csv)|*.csv"};
+  if (SameText(textType, "Tsv")) return {"TAB", "'", "tsv", "TSV file (*.tsv)|*.tsv"};
+  return {"|", "'", "txt", "Text file (*.txt)|*.txt"};
+}
+
+TTxtTypeDefaults LoadTxtViewDefaults(const std::string& textType, TSettingsStore& store) {
+  TTxtTypeDefaults d = GetTxtTypeDefaults(textType);
+  std::string delimiter = ReadRemembered(store, "Delimiter");
+  std::string quotedBy = ReadRemembered(store, "QuotedBy");
+  if (!quotedBy.empty()) d.QuotedBy = quotedBy;
+  if (!delimiter.empty() && d.DefaultExt == "txt") d.Delimiter = delimiter;
+  return d;
+}
+
+void SaveTxtViewChoices(const std::string& delimiter, const std::string& quotedBy, TSettingsStore& store) {
+  if (!delimiter.empty()) store.WriteValue(ProductRegKey, "Delimiter", delimiter);
+  if (!quotedBy.empty()) store.WriteValue(ProductRegKey, "QuotedBy", quotedBy);
+}
+
+std::string TxtFileTypeFromDelimiter(const std::string& delimiter) {
+  if (delimiter == ",") return "csv";
+  if (delimiter == "TAB") return "tsv";
+  return "txt";
+}
+
+std::vector<std::string> TxtDelimiterChoices() { return {",", "|", "#", "TAB", "WHITESPACE"}; }
+
+std::vector<std::string> TxtQuoteChoices() { return {"\"", "'", "None"}; }
+
+int AddCustomChoice(std::vector<std::string>& choices, const std::string& text) {
+  if (text.empty()) return -1;
+  for (size_t i = 0; i < choices.size(); ++i)
+    if (choices[i] == text) return static_cast<int>(i);
+  choices.push_back(text);
+  return static_cast<int>(choices.size()) - 1;
+}
+
+}  // namespace rowspill
