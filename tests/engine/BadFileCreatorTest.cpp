@@ -1,0 +1,95 @@
+// The bad-record file: backups, removal when nothing was refused, the
+// fallback folder, and its CSV form.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "EngineDoubles.h"
+#include "engine/BadFileCreator.h"
+#include "support/TempDir.h"
+
+namespace rowspill {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::TVectorReader;
+using test::WriteFileBytes;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+struct BadFileFixture : ::testing::Test {
+  TempDir dir;
+  TVectorReader reader{{"ID", "Name"}, {{"1", "a,b"}, {"2", "say \"hi\""}, {"3", "line\r\nbreak"}}};
+  TBadFileCreator bad;
+  void SetUp() override { reader.BadFileName = dir.File("orders_bad.csv"); }
+  // Writes the given 1-based rows the way the converter does.
+  void Refuse(std::initializer_list<int> rows) {
+    reader.Open();
+    bad.Setup(reader);
+    bad.StartCreate();
+    for (int row : rows) {
+      reader.GotoIndex(row);
+      bad.WriteRecord();
+    }
+    bad.EndCreate();
+    reader.Close();
+  }
+};
+
+TEST_F(BadFileFixture, WritesPlainValuesAsUtf8CsvWithBom) {
+  Refuse({1, 2, 3});
+  EXPECT_TRUE(bad.HasRecords());
+  EXPECT_EQ(ReadFileBytes(reader.BadFileName),
+            kBom + "\"1\",\"a,b\"\r\n\"2\",\"say \"\"hi\"\"\"\r\n\"3\",\"line break\"\r\n");
+}
+
+TEST_F(BadFileFixture, EarlierFileIsKeptAsBakNotEmptied) {
+  WriteFileBytes(reader.BadFileName, "previous bad records\r\n");
+  Refuse({2});
+  EXPECT_EQ(ReadFileBytes(reader.BadFileName + ".bak"), "previous bad records\r\n");
+  EXPECT_EQ(ReadFileBytes(reader.BadFileName), kBom + "\"2\",\"say \"\"hi\"\"\"\r\n");
+}
+
+TEST_F(BadFileFixture, NoBakOfAFileThatDidNotExist) {
+  Refuse({1});
+  EXPECT_FALSE(std::filesystem::exists(reader.BadFileName + ".bak"));
+}
+
+TEST_F(BadFileFixture, EarlierFileIsRemovedWhenNothingIsRefused) {
+  WriteFileBytes(reader.BadFileName, "old\r\n");
+  Refuse({});
+  EXPECT_FALSE(bad.HasRecords());
+  EXPECT_FALSE(std::filesystem::exists(reader.BadFileName));
+}
+
+TEST_F(BadFileFixture, UnusableFolderFallsBackToTheDocumentsFolder) {
+  TempDir documents;
+  setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+  // A regular file where the folder should be: the folder can never be made.
+  WriteFileBytes(dir.File("blocker"), "x");
+  reader.BadFileName = dir.File("blocker") + "/sub/orders_bad.csv";
+  Refuse({1});
+  unsetenv("XDG_DOCUMENTS_DIR");
+  const std::string expected = (documents.Path() / "Rowspill" / "orders_bad.csv").string();
+  EXPECT_EQ(bad.FileName(), expected);
+  EXPECT_EQ(ReadFileBytes(expected), kBom + "\"1\",\"a,b\"\r\n");
+}
+
+TEST_F(BadFileFixture, HeaderLineWhenTheReaderHasOne) {
+  struct HeaderReader : TVectorReader {
+    using TVectorReader::TVectorReader;
+    bool HasHeaderRow() const override { return true; }
+  } headed{{"ID", "Name"}, {{"7", "x"}}};
+  headed.BadFileName = dir.File("h_bad.csv");
+  headed.Open();
+  bad.Setup(headed);
+  bad.StartCreate();
+  bad.WriteRecord();
+  bad.EndCreate();
+  EXPECT_EQ(ReadFileBytes(headed.BadFileName), kBom + "\"ID\",\"Name\"\r\n\"7\",\"x\"\r\n");
+}
+
+}  // namespace
+}  // namespace rowspill
