@@ -61,7 +61,10 @@ void TOutputFile::Create(const std::string& fileName, bool backup) {
   // still writing it is never disturbed and never loses its output.
   FdGuard old;
   struct stat st;
-  if (backup && ::stat(fileName.c_str(), &st) == 0) {
+  bool exists = ::stat(fileName.c_str(), &st) == 0;
+  // A folder of that name is never moved aside as a "backup".
+  if (exists && S_ISDIR(st.st_mode)) Fail("Cannot create file", EISDIR);
+  if (backup && exists) {
     old.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (old.fd < 0) Fail("Cannot open file", errno);
     if (!TryLock(old.fd)) throw EInOutError(LockedMessage);

@@ -108,6 +108,21 @@ TEST(FlatFileWriter, FolderThatCannotBeMadeRaises) {
   EXPECT_FALSE(w.IsOpen());
 }
 
+TEST(FlatFileWriter, FolderInPlaceOfTheFileIsNotMovedAside) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("out.txt"));
+  TTxtWriter w;
+  Prepare(w, dir.File("out.txt"));
+  try {
+    w.BeforeWork();
+    FAIL() << "expected an error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + dir.File("out.txt") + "\". Is a directory");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("out.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt.bak")));
+}
+
 TEST(FlatFileWriter, UnwritableFolderRaisesWithSystemText) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   TempDir dir;
