@@ -162,9 +162,12 @@ std::vector<TResult> TOdbcConnection::Collect(SQLHSTMT stmt) {
   return results;
 }
 
-std::vector<TResult> TOdbcConnection::Execute(const std::string& sql) {
+std::vector<TResult> TOdbcConnection::Execute(const std::string& sql, int timeoutSeconds) {
   TStmt s;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);
+  if (timeoutSeconds > 0) {
+    SQLSetStmtAttr(s.Handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+  }
   const std::u16string text = ToUtf16(sql);
   const SQLRETURN rc = SQLExecDirectW(s.Handle, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
                                       static_cast<SQLINTEGER>(text.size()));

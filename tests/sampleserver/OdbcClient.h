@@ -40,7 +40,9 @@ class TOdbcConnection {
   TOdbcConnection& operator=(const TOdbcConnection&) = delete;
 
   // SQLExecDirect; returns every result (row sets and row counts) in order.
-  std::vector<TResult> Execute(const std::string& sql);
+  // timeoutSeconds > 0 sets SQL_ATTR_QUERY_TIMEOUT (the driver then sends
+  // ATTENTION and fails with SQLSTATE HYT00).
+  std::vector<TResult> Execute(const std::string& sql, int timeoutSeconds = 0);
   // The first result's rows (convenience).
   std::vector<TRow> Query(const std::string& sql);
   // A single value.

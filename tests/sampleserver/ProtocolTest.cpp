@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "OdbcClient.h"
@@ -86,6 +87,20 @@ TEST_F(ProtocolTest, CancelMidResultKeepsConnectionUsable) {
   auto rows = c.FetchSomeAndCancel("select N from Numbers order by N", 3);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2][0], "3");
+  EXPECT_EQ(c.Scalar("select count(*) from Orders"), "3");
+}
+
+TEST_F(ProtocolTest, TimeoutCancelsStatementBeforeItsFirstRow) {
+  TOdbcConnection c(server_.OdbcConnectionString("Sales"));
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    // Hundreds of millions of pairs: far longer than the timeout.
+    c.Execute("select count(*) from Numbers a, Numbers b where a.N + b.N = 7", 1);
+    FAIL() << "no timeout";
+  } catch (const TOdbcError& e) {
+    EXPECT_EQ(e.State, "HYT00") << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(c.Scalar("select count(*) from Orders"), "3");
 }
 

@@ -72,7 +72,9 @@ TSqlType InferType(sqlite3_value* v) {
       t.Length = -1;
       break;
     default:
-      t.Id = TSqlTypeId::Int;
+      // Unknown until a value comes: text can carry whatever follows.
+      t.Id = TSqlTypeId::NVarChar;
+      t.Length = 4000;
   }
   return t;
 }
@@ -243,6 +245,7 @@ bool TSession::HandleLogin(const std::vector<uint8_t>& p) {
   if (!accepted || options_.RefuseLogins) return refuse(18456, "Login failed for user '" + user + "'.");
 
   engine_ = std::make_unique<TSqlEngine>(options_.DataDir);
+  sqlite3_progress_handler(engine_->Handle(), 200000, &TSession::OnProgress, this);
   if (database.empty()) database = "master";
   bool ok = false;
   TSqlError useError = UseDatabase(database, ok);
@@ -354,6 +357,13 @@ TSession::TOutcome TSession::RunSql(const std::string& sql, bool finalDone, TTok
   return TOutcome::Ok;
 }
 
+int TSession::OnProgress(void* self) {
+  // Lets an ATTENTION stop a statement that works long before its first
+  // row (a big sort, a long update): SQLite then fails with SQLITE_INTERRUPT.
+  auto* session = static_cast<TSession*>(self);
+  return session->stream_.AttentionPending() || session->stopping_.load() ? 1 : 0;
+}
+
 TSession::TOutcome TSession::RunStatement(const TStatement& st, uint16_t more, TTokenType doneToken) {
   for (const auto& ext : st.ExternalSchemas) engine_->AttachExternal(ext);
   if (st.ReferencesCatalog) engine_->RefreshCatalog();
@@ -452,6 +462,7 @@ TSession::TOutcome TSession::RunChange(sqlite3_stmt* stmt, uint16_t curCmd, uint
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
+  if (rc == SQLITE_INTERRUPT) return TOutcome::Attention;
   if (rc != SQLITE_DONE) throw engine_->LastError();
   const bool counted = curCmd != 0;
   const uint64_t changes = counted ? static_cast<uint64_t>(sqlite3_changes64(engine_->Handle())) : 0;
@@ -518,6 +529,7 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
     return TOutcome::Ok;
   }
   int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_INTERRUPT) return TOutcome::Attention;
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw engine_->LastError();
   DescribeColumns(stmt, rc == SQLITE_ROW);
   WriteColMetadata(stmt);
@@ -570,6 +582,7 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
     }
     rc = sqlite3_step(stmt);
   }
+  if (rc == SQLITE_INTERRUPT) return TOutcome::Attention;
   if (rc != SQLITE_DONE) {
     SendError(engine_->LastError());
     Done(doneToken, static_cast<uint16_t>(more | kDoneError), kCmdSelect, rows);

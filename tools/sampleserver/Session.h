@@ -53,6 +53,7 @@ class TSession {
   void SendInfo(int number, const std::string& text, uint8_t state = 1);
   void Done(TTokenType token, uint16_t status, uint16_t curCmd, uint64_t rows);
   TSqlError UseDatabase(const std::string& name, bool& ok);
+  static int OnProgress(void* self);
 
   TPacketStream stream_;
   const TServerOptions& options_;
