@@ -10,8 +10,8 @@ TFlatFileWriter::TFlatFileWriter() = default;
 TFlatFileWriter::~TFlatFileWriter() = default;
 
 void TFlatFileWriter::OpenFile() {
-  if (Stream) Stream->Abandon();
-  Stream.reset();
+  // Reopening finishes the earlier output first, so none of it is dropped.
+  CloseFile();
   encoder_.Setup(Encoding(), SystemCodePage());
   ForceFileDir();
   auto file = std::make_unique<TOutputFile>();

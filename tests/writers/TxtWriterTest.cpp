@@ -60,6 +60,8 @@ struct LineCase {
   std::string Expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Label; }
+
 class TxtWriterLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(TxtWriterLines, WritesExactBytes) {
@@ -194,6 +196,8 @@ std::string Utf16(const std::u16string& s, bool be) {
   }
   return out;
 }
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.Encoding; }
 
 class TxtWriterEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
