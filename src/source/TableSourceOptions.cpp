@@ -240,8 +240,10 @@ void TTableSourceOptions::ConfigSampleReader() { ConfigReader("select * from " +
 void TTableSourceOptions::UpdateTableStruct() {
   TDBTableStruct& ts = *dbTableStruct_;
   ts.Clear();
-  ts.Schema = SourceSchema();
-  ts.Table = SourceTable();
+  // Trimmed as in the quoted name, so the dictionary looks up the same
+  // table the select statement reads.
+  ts.Schema = Trim(SourceSchema());
+  ts.Table = Trim(SourceTable());
   ts.FillStruct();
   if (OriginColumns.Empty()) return;
   std::vector<int> indexes;
