@@ -1,5 +1,6 @@
 #include "writers/TextEncoder.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -156,6 +157,63 @@ void TTextEncoder::AppendCodePageRun(std::string_view run, std::string& out) {
   out.resize(static_cast<size_t>(dst - out.data()));
 }
 
+namespace {
+
+// Widens four ASCII bytes into four UTF-16 code units in memory order.
+template <bool BigEndian>
+inline uint64_t WidenAscii4(uint32_t four) {
+  uint64_t x = four;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+  return BigEndian ? x << 8 : x;
+}
+
+template <bool BigEndian>
+char* EncodeUtf16(const unsigned char* s, size_t n, char* p) {
+  size_t i = 0;
+  while (i < n) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Runs of ASCII, eight bytes at a time.
+      while (n - i >= 8) {
+        uint64_t v;
+        std::memcpy(&v, s + i, 8);
+        if (v & 0x8080808080808080ULL) break;
+        uint64_t lo = WidenAscii4<BigEndian>(static_cast<uint32_t>(v));
+        uint64_t hi = WidenAscii4<BigEndian>(static_cast<uint32_t>(v >> 32));
+        std::memcpy(p, &lo, 8);
+        std::memcpy(p + 8, &hi, 8);
+        p += 16;
+        i += 8;
+      }
+      if (i >= n) break;
+    }
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      p = PutUnit(p, c, BigEndian);
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    size_t len;
+    if (!DecodeUtf8(s, n, i, cp, len)) {
+      p = PutUnit(p, 0xFFFD, BigEndian);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      p = PutUnit(p, 0xD800 + (cp >> 10), BigEndian);
+      p = PutUnit(p, 0xDC00 + (cp & 0x3FF), BigEndian);
+    } else {
+      p = PutUnit(p, cp, BigEndian);
+    }
+    i += len;
+  }
+  return p;
+}
+
+}  // namespace
+
 void TTextEncoder::AppendUtf16(std::string_view utf8, bool bigEndian, std::string& out) const {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   size_t n = utf8.size();
@@ -163,32 +221,8 @@ void TTextEncoder::AppendUtf16(std::string_view utf8, bool bigEndian, std::strin
   // Every UTF-8 byte yields at most two bytes of UTF-16.
   out.resize(old + n * 2);
   char* base = out.data();
-  char* p = base + old;
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      p = PutUnit(p, c, bigEndian);
-      ++i;
-      continue;
-    }
-    uint32_t cp;
-    size_t len;
-    if (!DecodeUtf8(s, n, i, cp, len)) {
-      p = PutUnit(p, 0xFFFD, bigEndian);
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      p = PutUnit(p, 0xD800 + (cp >> 10), bigEndian);
-      p = PutUnit(p, 0xDC00 + (cp & 0x3FF), bigEndian);
-    } else {
-      p = PutUnit(p, cp, bigEndian);
-    }
-    i += len;
-  }
-  out.resize(static_cast<size_t>(p - base));
+  char* end = bigEndian ? EncodeUtf16<true>(s, n, base + old) : EncodeUtf16<false>(s, n, base + old);
+  out.resize(static_cast<size_t>(end - base));
 }
 
 }  // namespace rowspill
