@@ -120,6 +120,24 @@ TEST_F(CatalogTest, OtherSchemaAndNewTablesAreSeen) {
   c_->Execute("drop table Fresh");
 }
 
+TEST_F(CatalogTest, OdbcCatalogueFunctions) {
+  // SQLTables: TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE, REMARKS.
+  auto tables = c_->Tables("dbo", "'TABLE'");
+  EXPECT_EQ(Column(tables, 2), (std::vector<std::string>{"Notes", "Orders"}));
+  auto views = c_->Tables("dbo", "'VIEW'");
+  EXPECT_EQ(Column(views, 2), (std::vector<std::string>{"BigOrders"}));
+  // SQLColumns: COLUMN_NAME is column 4, TYPE_NAME 6, NULLABLE 11.
+  auto columns = c_->Columns("dbo", "Orders");
+  ASSERT_EQ(columns.size(), 7u);
+  EXPECT_EQ(Column(columns, 3), (std::vector<std::string>{"ID", "Code", "Title", "Price", "Made", "Pic", "Qty"}));
+  EXPECT_EQ(columns[3][5], "decimal");
+  EXPECT_EQ(columns[0][10], "0");
+  EXPECT_EQ(columns[6][10], "1");
+  auto keys = c_->PrimaryKeys("dbo", "Orders");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0][3], "ID");
+}
+
 TEST_F(CatalogTest, ServerVersionBannerParses) {
   // The banner of SQL Server 2019 names no plain year before its dash.
   const std::string banner = *c_->Scalar("select @@version");

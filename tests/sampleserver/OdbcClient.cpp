@@ -212,6 +212,43 @@ std::vector<TRow> TOdbcConnection::QueryPrepared(const std::string& sql, const s
   return {};
 }
 
+namespace {
+
+SQLCHAR* Text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+
+std::vector<TRow> FirstRows(std::vector<TResult> results) {
+  for (auto& r : results) {
+    if (!r.Columns.empty()) return std::move(r.Rows);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<TRow> TOdbcConnection::Tables(const std::string& schema, const std::string& tableType) {
+  TStmt s;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);
+  Check(SQLTables(s.Handle, nullptr, 0, Text(schema), SQL_NTS, Text("%"), SQL_NTS, Text(tableType), SQL_NTS),
+        SQL_HANDLE_STMT, s.Handle, "tables");
+  return FirstRows(Collect(s.Handle));
+}
+
+std::vector<TRow> TOdbcConnection::Columns(const std::string& schema, const std::string& table) {
+  TStmt s;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);
+  Check(SQLColumns(s.Handle, nullptr, 0, Text(schema), SQL_NTS, Text(table), SQL_NTS, Text("%"), SQL_NTS),
+        SQL_HANDLE_STMT, s.Handle, "columns");
+  return FirstRows(Collect(s.Handle));
+}
+
+std::vector<TRow> TOdbcConnection::PrimaryKeys(const std::string& schema, const std::string& table) {
+  TStmt s;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);
+  Check(SQLPrimaryKeys(s.Handle, nullptr, 0, Text(schema), SQL_NTS, Text(table), SQL_NTS), SQL_HANDLE_STMT,
+        s.Handle, "primary keys");
+  return FirstRows(Collect(s.Handle));
+}
+
 std::vector<TRow> TOdbcConnection::FetchSomeAndCancel(const std::string& sql, int n) {
   TStmt s;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);

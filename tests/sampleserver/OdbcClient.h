@@ -54,6 +54,11 @@ class TOdbcConnection {
   // sends ATTENTION).
   std::vector<TRow> FetchSomeAndCancel(const std::string& sql, int n);
 
+  // ODBC catalogue functions (the driver calls sp_tables, sp_columns, ...).
+  std::vector<TRow> Tables(const std::string& schema, const std::string& tableType);
+  std::vector<TRow> Columns(const std::string& schema, const std::string& table);
+  std::vector<TRow> PrimaryKeys(const std::string& schema, const std::string& table);
+
   SQLHDBC Handle() const { return dbc_; }
 
  private:

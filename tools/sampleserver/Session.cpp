@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "CatalogProcedures.h"
 #include "RpcRequest.h"
 #include "SqlLexer.h"
 #include "SqlTranslator.h"
@@ -675,6 +676,10 @@ TSession::TOutcome TSession::RunRpcCall(TRpcCall& call, bool last) {
       break;
     }
     default: {
+      TCatalogProcedure catalog;
+      if (!call.ProcName.empty() && FindCatalogProcedure(call.ProcName, catalog)) {
+        return RunCatalogProcedure(catalog, call, more);
+      }
       const std::string name = call.ProcName.empty() ? std::to_string(call.ProcId) : call.ProcName;
       return fail(TSqlError{2812, "Could not find stored procedure '" + name + "'."});
     }
@@ -720,6 +725,36 @@ TSession::TOutcome TSession::RunRpcCall(TRpcCall& call, bool last) {
   if (proc == kPrepExec) WriteReturnHandle(handle);
   Done(kTokenDoneProc, static_cast<uint16_t>(more | (outcome == TOutcome::Ok ? 0 : kDoneError)), 0, 0);
   return outcome == TOutcome::Ok ? TOutcome::Ok : TOutcome::Error;
+}
+
+TSession::TOutcome TSession::RunCatalogProcedure(const TCatalogProcedure& procedure, TRpcCall& call,
+                                                uint16_t more) {
+  // Parameters come by name or by position; missing ones are NULL.
+  for (size_t k = 0; k < procedure.Parameters.size(); ++k) {
+    engine_->DefineParameter(procedure.Parameters[k], "nvarchar(4000)", nullptr);
+  }
+  for (size_t k = 0; k < call.Parameters.size(); ++k) {
+    std::string name = call.Parameters[k].Name;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.empty() && k < procedure.Parameters.size()) name = procedure.Parameters[k];
+    if (name.empty()) continue;
+    engine_->DefineParameter(name, call.Parameters[k].TypeName, call.Parameters[k].Value.release());
+  }
+  TOutcome outcome;
+  try {
+    engine_->RefreshCatalog();
+    sqlite3_stmt* stmt = engine_->Prepare(procedure.Sql);
+    outcome = RunQuery(stmt, kDoneMore, kTokenDoneInProc);
+    sqlite3_finalize(stmt);
+  } catch (const TSqlError& e) {
+    SendError(e);
+    Done(kTokenDoneInProc, static_cast<uint16_t>(kDoneMore | kDoneError), 0, 0);
+    outcome = TOutcome::Error;
+  }
+  if (outcome == TOutcome::Attention || outcome == TOutcome::Dropped) return outcome;
+  WriteReturnStatus(stream_.Out(), outcome == TOutcome::Ok ? 0 : 1);
+  Done(kTokenDoneProc, static_cast<uint16_t>(more | (outcome == TOutcome::Ok ? 0 : kDoneError)), 0, 0);
+  return outcome;
 }
 
 void TSession::WriteReturnHandle(int32_t handle) {

@@ -19,6 +19,7 @@
 namespace rowspill::sampleserver {
 
 struct TRpcCall;
+struct TCatalogProcedure;
 
 class TSession {
  public:
@@ -38,6 +39,7 @@ class TSession {
   void HandleRpc(const std::vector<uint8_t>& payload);
   TOutcome RunRpcCall(TRpcCall& call, bool last);
   void WriteReturnHandle(int32_t handle);
+  TOutcome RunCatalogProcedure(const TCatalogProcedure& procedure, TRpcCall& call, uint16_t more);
   void HandleTransactionManager(const std::vector<uint8_t>& payload);
   // Finishes a response; false when the connection is gone.
   bool EndResponse(TOutcome outcome);
