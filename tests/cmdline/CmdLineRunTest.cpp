@@ -86,6 +86,16 @@ class CmdLineRun : public ::testing::Test {
     EXPECT_EQ(ReadText(produced), ReadText(expected)) << produced << " differs from " << expected;
   }
 
+  // Logon keys for runs without a session file (SQL scripts).
+  std::vector<std::string> LogonKeys() const {
+    return {"server=127.0.0.1", "port=" + std::to_string(server_.Port()), "database=Demo",
+            "username=demo", "password=demo", "auth=server"};
+  }
+  std::vector<std::string> With(std::vector<std::string> args) const {
+    for (auto& k : LogonKeys()) args.push_back(k);
+    return args;
+  }
+
   SampleServer server_;
   TempDir dir_;
   fs::path work_;
@@ -154,21 +164,19 @@ TEST_F(CmdLineRun, MissingWorkspaceIsLogged) {
 }
 
 TEST_F(CmdLineRun, SqlScriptRunsAndDestSqlHasNoTarget) {
-  fs::path s = Session("customers.uld");
   WriteFileBytes((work_ / "script.sql").string(), "select count(*) from dbo.Customers\r\n");
-  ASSERT_EQ(Run({"source_sql=script.sql", "logfile=run.log", "session=" + s.string()}), 0);
+  ASSERT_EQ(Run(With({"source_sql=script.sql", "logfile=run.log"})), 0);
   auto log = LogLines(work_ / "run.log");
   EXPECT_TRUE(HasLine(log, "[info]\tstart execute sql.")) << ReadText(work_ / "run.log");
   EXPECT_TRUE(HasLine(log, "[info]\tend execute sql."));
-  ASSERT_EQ(Run({"dest_sql=script.sql", "logfile=run2.log", "session=" + s.string()}), 0);
+  ASSERT_EQ(Run(With({"dest_sql=script.sql", "logfile=run2.log"})), 0);
   EXPECT_TRUE(HasLine(LogLines(work_ / "run2.log"),
                       "[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."));
 }
 
 TEST_F(CmdLineRun, FailingScriptIsLoggedAsException) {
-  fs::path s = Session("customers.uld");
   WriteFileBytes((work_ / "bad.sql").string(), "select * from dbo.NoSuchTable\r\n");
-  ASSERT_EQ(Run({"sql=bad.sql", "logfile=run.log", "session=" + s.string()}), 0);
+  ASSERT_EQ(Run(With({"sql=bad.sql", "logfile=run.log"})), 0);
   std::string text = ReadText(work_ / "run.log");
   EXPECT_NE(text.find("[error]\texception: "), std::string::npos) << text;
   EXPECT_NE(text.find("[info]\tend execute sql."), std::string::npos) << text;
@@ -185,8 +193,11 @@ TEST_F(CmdLineRun, WrongPasswordFailsTheLogonWithTheDriverText) {
   EXPECT_FALSE(fs::exists(work_ / "output/customers.csv"));
 }
 
-TEST_F(CmdLineRun, CommandLineLogonKeys) {
+TEST_F(CmdLineRun, CommandLineLogonKeysWinOverTheSessionFile) {
   fs::path s = Session("customers.uld");
+  // The session's own logon would fail; the command line's is used.
+  std::string text = std::regex_replace(ReadText(s), std::regex("Password=demo"), "Password=wrong");
+  WriteFileBytes(s.string(), text);
   ASSERT_EQ(Run({"session=" + s.string(), "logfile=run.log", "mssql_server=127.0.0.1",
                  "mssql_port=" + std::to_string(server_.Port()), "mssql_database=Demo",
                  "mssql_username=demo", "mssql_password=demo", "mssql_auth=server"}),
