@@ -1,0 +1,92 @@
+#!/bin/sh
+# End-to-end export benchmark: `rowspill session=... logfile=...` exporting a
+# 12-column table to CSV, against `freebcp queryout -c` of the same query
+# into a file, alternately in one run against the same sample server.
+# Prints each run, the medians, the time ratio rowspill/freebcp and the peak
+# resident memory of both.
+# Usage: bench/e2e/bench.sh [BUILD_DIR] [ROWS]   (defaults: build, 1000000)
+# Needs: sqlite3, freebcp (freetds-bin), /usr/bin/time; the targets rowspill
+# and sampleserver built in BUILD_DIR.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+rows=${2:-1000000}
+server="$build/bin/sampleserver"
+prog="$build/bin/rowspill"
+for f in "$server" "$prog"; do
+  [ -x "$f" ] || { echo "build the rowspill and sampleserver targets first ($f missing)" >&2; exit 1; }
+done
+for tool in sqlite3 freebcp; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
+done
+work=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$pid" ] && wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/data/Bench" "$work/home"
+echo "building the $rows-row table ..."
+sed "s/WHERE i < 1000000/WHERE i < $rows/" "$root/bench/sampleserver/make-bench-data.sql" |
+  sqlite3 "$work/data/Bench/dbo.sqlite"
+
+"$server" --listen 127.0.0.1:0 --data "$work/data" --login bench:bench > "$work/server.out" &
+pid=$!
+for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
+printf '[bench]\n\thost = 127.0.0.1\n\tport = %s\n\ttds version = 7.4\n\tclient charset = UTF-8\n' "$port" > "$work/freetds.conf"
+export FREETDSCONF="$work/freetds.conf"
+export XDG_DATA_HOME="$work/home" XDG_CONFIG_HOME="$work/home"
+# A larger fetch block, as a user exporting big tables would configure.
+mkdir -p "$work/home/Rowspill"
+printf '[DBRead]\r\nReadBuffer=1000\r\n' > "$work/home/Rowspill/config.ini"
+
+cat > "$work/wide.uld" <<SESSION
+[Unload]
+ConvertType=TableToSelectFile
+SourceType=Table
+DestType=Csv
+SourceSchema=dbo
+SourceTable=Wide
+DestFile=$work/out/wide.csv
+Encoding=UTF-8
+DestDelimiter=,
+DestQuotedBy="
+DestQuotedNumber=0
+DestHeader=0
+FileType=csv
+LoadRowsType=All
+ErrorsToAllow=0
+[SourceDB]
+Server=127.0.0.1
+Port=$port
+Authentication=SQL Server Authentication
+Username=bench
+Database=Bench
+PasswordEncrypted=0
+Password=bench
+SESSION
+sql="select * from Bench.dbo.Wide"
+mkdir -p "$work/out"
+
+bcp_times=""; rs_times=""; bcp_rss=0; rs_rss=0
+for run in 1 2 3; do
+  rm -f "$work/out/"*
+  /usr/bin/time -f "%e %M" -o "$work/bcp.time" \
+    freebcp "$sql" queryout "$work/out/bcp.txt" -S bench -U bench -P bench -c > "$work/bcp.out" 2>&1
+  copied=$(sed -n 's/^\([0-9]*\) rows copied.*/\1/p' "$work/bcp.out")
+  [ "$copied" = "$rows" ] || { echo "freebcp copied '$copied' rows:"; cat "$work/bcp.out"; exit 1; }
+  rm -f "$work/out/"* "$work/run.log"
+  /usr/bin/time -f "%e %M" -o "$work/rs.time" \
+    "$prog" "session=$work/wide.uld" "logfile=$work/run.log" > /dev/null 2>&1
+  lines=$(wc -l < "$work/out/wide.csv")
+  [ "$lines" = "$rows" ] || { echo "rowspill wrote '$lines' lines:"; cat "$work/run.log"; exit 1; }
+  read -r bsecs brss < "$work/bcp.time"
+  read -r rsecs rrss < "$work/rs.time"
+  echo "run $run: freebcp ${bsecs}s (${brss} KiB peak), rowspill ${rsecs}s (${rrss} KiB peak)"
+  bcp_times="$bcp_times $bsecs"; rs_times="$rs_times $rsecs"
+  [ "$brss" -gt "$bcp_rss" ] && bcp_rss=$brss
+  [ "$rrss" -gt "$rs_rss" ] && rs_rss=$rrss
+done
+median() { echo $1 | tr ' ' '\n' | sort -n | sed -n 2p; }
+mb=$(median "$bcp_times"); mr=$(median "$rs_times")
+ratio=$(awk -v a="$mr" -v b="$mb" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+echo "median: freebcp ${mb}s, rowspill ${mr}s; ratio rowspill/freebcp $ratio ($rows rows, 12 columns)"
+echo "peak RSS: freebcp ${bcp_rss} KiB, rowspill ${rs_rss} KiB"
