@@ -100,6 +100,11 @@ void TTableSourceOptions::ClearSelectedFields() {
   fieldsSelection_.Clear();
 }
 
+void TTableSourceOptions::ClearColumnSelection() {
+  SelectedColumns.Clear();
+  ClearSelectedFields();
+}
+
 std::string TTableSourceOptions::QuotedTableName() const {
   return helper_->QualifiedName(SourceSchema(), SourceTable());
 }

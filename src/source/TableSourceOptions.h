@@ -14,7 +14,8 @@
 // is the starting selection only: it stands while SelectedColumns stays as
 // it was loaded (or as these options last set it from the names); any other
 // column choice replaces it, and ClearSelectedFields() drops it outright
-// (an all-tables run that does not map columns calls it for every table).
+// (an all-tables run that does not map columns calls ClearColumnSelection()
+// for every table, which drops both selections).
 #pragma once
 
 #include <memory>
@@ -66,6 +67,9 @@ class TTableSourceOptions : public TSourceOptions {
   void SetSchema(const std::string& name);
   // Drops the stored by-name selection (see the header comment).
   void ClearSelectedFields();
+  // SelectedColumns and SelectedFields both: the table exports all of its
+  // own columns.
+  void ClearColumnSelection() override;
 
   // The dialect's quoted [schema.]table.
   std::string QuotedTableName() const;

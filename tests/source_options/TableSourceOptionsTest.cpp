@@ -179,11 +179,13 @@ TEST_F(TableSource, LaterColumnChoiceReplacesStoredFields) {
 }
 
 TEST_F(TableSource, ClearedFieldsAndColumnsExportEveryColumnOfEachTable) {
-  auto s = Load("[Unload]\r\nSourceTable=Orders\r\nColumns=2|1\r\nSelectedFields=Name,ID\r\n");
+  // No "Columns": nothing but the stored names says which columns to take.
+  auto s = Load("[Unload]\r\nSourceTable=Orders\r\nSelectedFields=Name,ID\r\n");
   // What an all-tables run without column mapping does for each table.
   s->SetTableName("Customers");
-  s->SelectedColumns.Clear();
-  s->ClearSelectedFields();
+  TSourceOptions& base = *s;
+  base.ClearColumnSelection();
+  EXPECT_TRUE(s->SelectedFields.Empty());
   s->PrepareConvert();
   EXPECT_EQ(s->GetSelectSql(), "select [ID],[Name] from [Customers]");
   EXPECT_EQ(ReadAll(*s), std::vector<std::string>{"7|Dora"});
