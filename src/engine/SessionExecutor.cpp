@@ -79,6 +79,9 @@ bool TConvertSessionExecutor::Execute() {
     GlobalLog().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
     result = false;
   }
+  // The outputer may be released before the executor: leave no events
+  // pointing at it once the run is over.
+  if (ConvertOutputer) ConvertOutputer->Detach();
   if (IsGUIMode()) {
     TMemoryLogAppender* errors = ErrorMemory();
     if (errors && errors->LineCount() > 0) {

@@ -11,7 +11,8 @@
 // record boundary.
 //
 // Calling order: SetSession, SetOutputer, optionally SetBatchOutputer,
-// Execute.
+// Execute. Execute attaches the outputer to the converter's status for the
+// run and detaches it at the end.
 #pragma once
 
 #include <atomic>
