@@ -22,6 +22,9 @@ void ShopServerTest::SetUpTestSuite() {
   server_->ExecSqlite("Shop", "sales",
                       "CREATE TABLE Regions(Code varchar(5), Title nvarchar(30));"
                       "INSERT INTO Regions VALUES ('N', 'North');");
+  server_->ExecSqlite("Shop", "intl",
+                      "CREATE TABLE \"Café\"(\"Prix €\" int, \"Größe\" nvarchar(10));"
+                      "INSERT INTO \"Café\" VALUES (5, 'groß');");
   server_->Start();
 }
 

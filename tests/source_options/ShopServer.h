@@ -4,6 +4,7 @@
 // dbo: Orders (ID, Name, Amount, Placed, "Ship To", "Odd, ""Col"""),
 //      Customers (ID, Name), "Odd]Name" (K), view OrderNames (ID, Name).
 // sales: Regions (Code, Title).
+// intl: "Café" ("Prix €", "Größe").
 #pragma once
 
 #include <gtest/gtest.h>

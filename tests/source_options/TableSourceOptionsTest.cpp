@@ -211,6 +211,20 @@ TEST_F(TableSource, SampleJudgedByEachOutputColumnsOwnSourceColumn) {
   EXPECT_EQ(ts.DateFormats.Count(), 1);
 }
 
+TEST_F(TableSource, NonAsciiNamesQuotedStoredAndReadBack) {
+  auto s = NewSource("Café", "intl");
+  s->PrepareConvert();
+  s->SelectedColumns = TStringList{"1", "0"};
+  EXPECT_EQ(s->GetSelectSql(), "select [Größe],[Prix €] from [intl].[Café]");
+  TIniFile ini;
+  s->SaveToIni(ini, "Unload");
+  EXPECT_EQ(ini.ReadString("Unload", "SelectedFields", ""), "Größe,\"Prix €\"");
+  auto loaded = Load(ini.GetText());
+  loaded->PrepareConvert();
+  EXPECT_EQ(loaded->TableStruct().ColumnNames, (TStringList{"Größe", "Prix €"}));
+  EXPECT_EQ(ReadAll(*loaded), std::vector<std::string>{"groß|5"});
+}
+
 TEST_F(TableSource, EqualsIgnoresStoredFieldsButNotTableOrColumns) {
   auto a = NewSource("Orders");
   auto b = NewSource("Orders");
