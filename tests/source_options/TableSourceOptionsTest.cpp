@@ -236,6 +236,25 @@ TEST_F(TableSource, EqualsIgnoresStoredFieldsButNotTableOrColumns) {
   EXPECT_FALSE(a->Equals(*c));
 }
 
+TEST_F(TableSource, FactoriesComeFromTheApplicationStoresByDefault) {
+  TDBConvertObjectFactory convertFactory;
+  convertFactory.SetConnection(&factory_->GetConnection());
+  UDBGlobalStore::SourceDBObjectFactory = factory_.get();
+  UDBConvertGlobalStore::SourceDBConvertObjectFactory = &convertFactory;
+  struct Restore {
+    ~Restore() {
+      UDBGlobalStore::SourceDBObjectFactory = nullptr;
+      UDBConvertGlobalStore::SourceDBConvertObjectFactory = nullptr;
+    }
+  } restore;
+  TTableSourceOptions s;
+  EXPECT_EQ(s.SourceSchema(), "dbo");
+  EXPECT_EQ(s.SchemaOptions().Tables.Count(), 3);
+  s.SetTableName("Customers");
+  s.PrepareConvert();
+  EXPECT_EQ(ReadAll(s), std::vector<std::string>{"7|Dora"});
+}
+
 TEST_F(TableSource, MissingTableFailsWithTheServersError) {
   auto s = NewSource("NoSuchTable");
   EXPECT_THROW(s->PrepareConvert(), EDatabaseError);
