@@ -18,7 +18,9 @@ void TPartRowDataReader::GotoIndex(int row) {
 }
 
 bool TPartRowDataReader::HasNext() {
-  return Index() <= rowLimit_ && InnerReader->HasNext();
+  // Index() spelled out: this runs once per row and needs no second
+  // virtual call.
+  return InnerReader->Index() - (startRow_ - 1) <= rowLimit_ && InnerReader->HasNext();
 }
 
 int TPartRowDataReader::TotalRows() {
