@@ -59,6 +59,15 @@ TEST(FaultTest, RefuseLoginsRefusesValidLogins) {
   }
 }
 
+TEST(FaultTest, ClientRequiringEncryptionIsRefusedCleanly) {
+  SampleServer server;
+  FillNumbers(server, 1);
+  server.Start();
+  EXPECT_THROW(TOdbcConnection(server.OdbcConnectionString("Sales") + ";Encryption=require"), TOdbcError);
+  TOdbcConnection plain(server.OdbcConnectionString("Sales"));
+  EXPECT_EQ(plain.Scalar("select count(*) from Numbers"), "1");
+}
+
 int RawConnect(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -94,6 +94,16 @@ TEST_F(SqlTest, UnnamedExpressionColumnsHaveNoName) {
   EXPECT_EQ(results[0].Types[0], SQL_INTEGER);
 }
 
+TEST_F(SqlTest, ExpressionStartingWithNullStillCarriesLaterValues) {
+  auto rows = c_->Query("select Amount * 2 from Orders order by ID desc");  // ID 4 first, then 3 (NULL)
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_FALSE(c_->Query("select Amount from Orders where ID = 3")[0][0].has_value());
+  auto fromNull = c_->Query("select case when ID = 1 then 'one' end from Orders order by ID desc");
+  ASSERT_EQ(fromNull.size(), 4u);
+  EXPECT_FALSE(fromNull[0][0].has_value());
+  EXPECT_EQ(fromNull[3][0], "one");
+}
+
 TEST_F(SqlTest, CountOverDerivedTable) {
   EXPECT_EQ(c_->Scalar("select count(1) from (select * from [dbo].[Orders]) a"), "4");
   EXPECT_EQ(c_->Scalar("select count_big(*) from (select ID from Orders where ID > 1) a"), "3");

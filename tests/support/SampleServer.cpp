@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -61,7 +62,11 @@ SampleServer::SampleServer() { logins_.emplace_back(kUser, kPassword); }
 
 SampleServer::~SampleServer() { Stop(); }
 
-std::string SampleServer::BinaryPath() { return std::string(ROWSPILL_BIN_DIR) + "/sampleserver"; }
+std::string SampleServer::BinaryPath() {
+  const char* over = std::getenv("ROWSPILL_SAMPLESERVER");
+  if (over != nullptr && *over != '\0') return over;
+  return std::string(ROWSPILL_BIN_DIR) + "/sampleserver";
+}
 
 void SampleServer::AddLogin(const std::string& user, const std::string& password) {
   logins_.emplace_back(user, password);

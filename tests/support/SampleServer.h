@@ -15,6 +15,11 @@
 // stores it as "(-1)", which the server reads as max). Values are stored as
 // SQLite holds them: dates and times as ISO text ("2024-05-01 13:45:00.5",
 // "+02:00" offsets), uniqueidentifier as text, binary as blobs (X'0102').
+// decimal/numeric/money go through SQLite's numeric affinity and so keep
+// 15 significant digits. An identity column is declared either
+// "int IDENTITY(1,1)" (reported as identity; inserts give the value) or
+// "INTEGER PRIMARY KEY AUTOINCREMENT" (numbered by SQLite, reported as an
+// int identity).
 //
 // Lifetime: the destructor stops the server (SIGTERM, then waits; SIGKILL
 // after 10 s) and deletes the data folder. Not thread-safe; one per test.
@@ -69,7 +74,8 @@ class SampleServer {
   std::string OdbcConnectionString(const std::string& database, const std::string& user,
                                    const std::string& password) const;
 
-  // Path of the server executable.
+  // Path of the server executable: $ROWSPILL_SAMPLESERVER when set (to run
+  // the suites against, say, a sanitizer build), else build/bin/sampleserver.
   static std::string BinaryPath();
 
  private:
