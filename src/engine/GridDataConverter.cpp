@@ -111,8 +111,12 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::FinishSharedWriter() {
-  TDestOptions* dest = SharedDest();
-  if (!dest || !dest->WriterOpened) return;
+  if (TDestOptions* dest = SharedDest()) FinishWriter(*dest);
+}
+
+void TGridDataConverter::FinishWriter(TDestOptions& destOptions) {
+  TDestOptions* dest = &destOptions;
+  if (!dest->WriterOpened) return;
   dest->WriterOpened = false;
   TDataWriter* writer = dest->Writer() ? dest->Writer() : Writer;
   if (!writer) return;
@@ -123,12 +127,13 @@ void TGridDataConverter::FinishSharedWriter() {
 void TGridDataConverter::Finish() {
   if (BadFile && badFileStarted_) BadFile->EndCreate();
   badFileStarted_ = false;
-  // The last item of a set that failed before its end still owes the
-  // shared output its closing.
-  TDestOptions* dest = SharedDest();
-  if (dest && dest->IsLastItem && dest->WriterOpened) {
+  // An item that failed before its end still owes its output the closing
+  // (for a set, only the last item does), so what was written reaches the
+  // file and the file is released.
+  TDestOptions* dest = Item ? Item->DestOptions : nullptr;
+  if (dest && dest->WriterOpened && (!dest->IsSetMember || dest->IsLastItem)) {
     try {
-      FinishSharedWriter();
+      FinishWriter(*dest);
     } catch (const std::exception& e) {
       HandleRecordError(e.what());
     }

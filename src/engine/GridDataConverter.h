@@ -55,6 +55,9 @@ class TGridDataConverter : public TIterativeConverter {
 
  private:
   TDestOptions* SharedDest() const;
+  // AfterWork of the destination's writer when it is open; the writer
+  // counts as finished even when that fails.
+  void FinishWriter(TDestOptions& dest);
   void ReadError(const std::exception& e);
   void SetValueError(int column, std::string_view value, const std::exception& e);
   void WriteError(const std::exception& e);

@@ -251,6 +251,22 @@ TEST_F(ConverterFixture, FailedAfterWorkFailsTheItemWithoutEndEvent) {
   EXPECT_FALSE(Reader().IsOpen());
 }
 
+TEST_F(ConverterFixture, ItemFailingMidwayStillClosesItsOutput) {
+  Make({"Orders", Names(1), NumberedRows(5, 1)});
+  t->Dest().MakeWriter = [](const std::string&) {
+    auto w = std::make_unique<test::TRecordingWriter>();
+    w->RefuseValue = [](std::string_view v) { return v == "3"; };
+    return w;
+  };
+  // A conversion log that cannot be written ends the item at its first error.
+  converter.Status().OnError = [](TConvertStatus&) -> void { throw EInOutError("I/O error 32"); };
+  EXPECT_THROW(Run(), EInOutError);
+  EXPECT_EQ(t->Writer()->Records, (TRows{{"1"}, {"2"}}));
+  EXPECT_EQ(t->Writer()->Calls, (std::vector<std::string>{"BeforeWork", "AfterWork"}));
+  EXPECT_FALSE(t->Dest().WriterOpened);
+  EXPECT_FALSE(Reader().IsOpen());
+}
+
 TEST_F(ConverterFixture, FailedBeforeWorkIsReportedAndRaised) {
   Make({"Orders", Names(1), NumberedRows(3, 1)});
   t->Dest().MakeWriter = [](const std::string&) {
