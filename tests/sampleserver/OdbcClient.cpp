@@ -1,5 +1,6 @@
 #include "OdbcClient.h"
 
+#include <functional>
 #include <memory>
 
 namespace rowspill::test {
@@ -189,27 +190,49 @@ TCell TOdbcConnection::Scalar(const std::string& sql) {
   return rows[0][0];
 }
 
-std::vector<TRow> TOdbcConnection::QueryPrepared(const std::string& sql, const std::vector<std::string>& params) {
-  TStmt s;
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);
-  Check(SQLPrepare(s.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS), SQL_HANDLE_STMT,
-        s.Handle, "prepare");
+namespace {
+
+std::vector<TRow> RunWithParameters(SQLHSTMT stmt, const std::string& sql, const std::vector<std::string>& params,
+                                    bool prepare, const std::function<std::vector<TResult>(SQLHSTMT)>& collect) {
+  if (prepare) {
+    Check(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS), SQL_HANDLE_STMT,
+          stmt, "prepare");
+  }
   std::vector<std::u16string> values;
   values.reserve(params.size());
   std::vector<SQLLEN> lengths(params.size());
   for (size_t i = 0; i < params.size(); ++i) {
     values.push_back(ToUtf16(params[i]));
     lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(char16_t));
-    Check(SQLBindParameter(s.Handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+    Check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
                            std::max<SQLULEN>(1, values[i].size()), 0, values[i].data(), lengths[i], &lengths[i]),
-          SQL_HANDLE_STMT, s.Handle, "bind");
+          SQL_HANDLE_STMT, stmt, "bind");
   }
-  Check(SQLExecute(s.Handle), SQL_HANDLE_STMT, s.Handle, "execute");
-  auto results = Collect(s.Handle);
+  if (prepare) {
+    Check(SQLExecute(stmt), SQL_HANDLE_STMT, stmt, "execute");
+  } else {
+    Check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS), SQL_HANDLE_STMT,
+          stmt, "execute");
+  }
+  auto results = collect(stmt);
   for (auto& r : results) {
     if (!r.Columns.empty()) return std::move(r.Rows);
   }
   return {};
+}
+
+}  // namespace
+
+std::vector<TRow> TOdbcConnection::QueryPrepared(const std::string& sql, const std::vector<std::string>& params) {
+  TStmt s;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);
+  return RunWithParameters(s.Handle, sql, params, true, [this](SQLHSTMT h) { return Collect(h); });
+}
+
+std::vector<TRow> TOdbcConnection::QueryDirect(const std::string& sql, const std::vector<std::string>& params) {
+  TStmt s;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &s.Handle);
+  return RunWithParameters(s.Handle, sql, params, false, [this](SQLHSTMT h) { return Collect(h); });
 }
 
 namespace {

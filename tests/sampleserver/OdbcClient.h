@@ -49,6 +49,8 @@ class TOdbcConnection {
   TCell Scalar(const std::string& sql);
   // SQLPrepare + bound text parameters + SQLExecute (FreeTDS sends RPC).
   std::vector<TRow> QueryPrepared(const std::string& sql, const std::vector<std::string>& params);
+  // SQLExecDirect with bound text parameters (no prepare step).
+  std::vector<TRow> QueryDirect(const std::string& sql, const std::vector<std::string>& params);
 
   // Starts a statement and reads only n rows, then cancels it (SQLCancel
   // sends ATTENTION).

@@ -80,6 +80,11 @@ TEST_F(ProtocolTest, PreparedStatementsWithParametersUseRpc) {
   EXPECT_EQ(rows[1][0], "Bob");
   // The same handle is executed again.
   EXPECT_EQ(c.QueryPrepared("select count(*) from Orders where Qty > ?", {"5"}).at(0).at(0), "1");
+  // Without a prepare step the driver sends sp_executesql.
+  auto direct = c.QueryDirect("select ID from Orders where Customer = ? or ID = ?", {"Ann", "1"});
+  ASSERT_EQ(direct.size(), 2u);
+  EXPECT_EQ(direct[0][0], "1");
+  EXPECT_EQ(direct[1][0], "3");
 }
 
 TEST_F(ProtocolTest, CancelMidResultKeepsConnectionUsable) {
