@@ -173,6 +173,9 @@ TEST_F(SqlTest, ErrorsCarrySqlServerNumbers) {
       {"select * from Orders where", 102, "Incorrect syntax"},
       {"select 'unclosed", 105, "Unclosed quotation mark"},
       {"exec sp_who", 2812, "Could not find stored procedure 'sp_who'."},
+      // A schema name cannot lead outside the database's folder.
+      {"select * from Archive.[../Sales/dbo].Orders", 208, "Invalid object name"},
+      {"attach database '/tmp/x.sqlite' as x", 50000, "does not support ATTACH"},
   };
   for (const auto& tc : cases) {
     std::string message;

@@ -226,14 +226,18 @@ void TSqlEngine::AttachExternal(const TExternalSchema& ext) {
     if (Lower(a) == Lower(ext.Alias)) return;
   }
   const std::string db = FindDatabase(ext.Database);
-  const fs::path path = fs::path(dataDir_) / db / (ext.Schema + ".sqlite");
+  if (db.empty()) return;
+  // Only a schema file that exists in that database's folder is attached,
+  // so a name from a client can never reach a file elsewhere.
   std::error_code ec;
-  if (db.empty() || !fs::exists(path, ec)) {
-    // Left unattached: the statement then fails with "Invalid object name".
+  for (const auto& entry : fs::directory_iterator(fs::path(dataDir_) / db, ec)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".sqlite") continue;
+    if (Lower(entry.path().stem().string()) != Lower(ext.Schema)) continue;
+    Exec("ATTACH DATABASE " + SqlString(entry.path().string()) + " AS " + Quote(ext.Alias));
+    external_.push_back(ext.Alias);
     return;
   }
-  Exec("ATTACH DATABASE " + SqlString(path.string()) + " AS " + Quote(ext.Alias));
-  external_.push_back(ext.Alias);
+  // Left unattached: the statement then fails with "Invalid object name".
 }
 
 void TSqlEngine::RefreshCatalog() { FillCatalog(db_, current_, schemas_, Databases()); }
