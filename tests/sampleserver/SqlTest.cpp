@@ -82,6 +82,7 @@ TEST_F(SqlTest, LiteralsFunctionsAndBanner) {
   EXPECT_EQ(version.rfind("Microsoft SQL Server 2019", 0), 0u) << version;
   EXPECT_EQ(c_->Scalar("select convert(varchar(10), ID) + 'x' from Orders where ID = 1"), "1x");
   EXPECT_EQ(c_->Scalar("select cast(Amount as int) from Orders where ID = 1"), "10");
+  EXPECT_EQ(c_->Scalar("select convert(varchar(7), [Order Date], 120) from Orders where ID = 2"), "2024-02");
 }
 
 TEST_F(SqlTest, UnnamedExpressionColumnsHaveNoName) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace rowspill::sampleserver {
 namespace {
@@ -234,9 +235,20 @@ class TTranslator {
       Emit(")", false);
       return;
     }
-    Emit("CAST(");
+    // char(n)/varchar(n) keep the first n characters, which also gives the
+    // ISO styles of date conversions (CONVERT(varchar(10), d, 120)).
+    int length = 0;
+    if (target == "TEXT") {
+      const size_t open = type.find('(');
+      if (open != std::string::npos) {
+        length = std::atoi(type.c_str() + open + 1);
+      }
+    }
+    if (length > 0) Emit("substr(");
+    Emit("CAST(", length == 0);
     EmitRange(exprFrom, exprTo);
     Emit("AS " + target + ")");
+    if (length > 0) Emit(", 1, " + std::to_string(length) + ")", false);
   }
 
   size_t HandleFunction(size_t i, size_t to) {
