@@ -22,8 +22,6 @@ namespace rowspill {
 
 class TSessionExecutor;
 class TConvertOutputer;
-class TItemMapSourceColumnOptions;
-class TItemMapDestColumnOptions;
 
 class TConvertSessionObjectFactory : public TSessionObjectFactory {
  public:
@@ -59,8 +57,6 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
   // Interface class names by shape (the interface makes them by name).
   std::string NewDialogClass(const std::string& itemType, const std::string& dialogKind) const;
 
-  virtual std::unique_ptr<TItemMapSourceColumnOptions> NewItemMapSourceColumnOptions(const std::string& sourceType) = 0;
-  virtual std::unique_ptr<TItemMapDestColumnOptions> NewItemMapDestColumnOptions(const std::string& destType) = 0;
   virtual bool ShowsAllFieldMapColumns() const { return false; }
 
   const TStringList& Extensions() const { return extensions_; }
