@@ -139,6 +139,11 @@ TEST_F(SqlTest, SetOptionsAreAccepted) {
   EXPECT_EQ(results.back().Rows.size(), 1u);
 }
 
+TEST_F(SqlTest, RowCountLimitsResults) {
+  EXPECT_EQ(c_->Execute("set rowcount 2; select ID from Orders").back().Rows.size(), 2u);
+  EXPECT_EQ(c_->Execute("set rowcount 0; select ID from Orders").back().Rows.size(), 4u);
+}
+
 TEST_F(SqlTest, FmtOnlyGivesMetadataWithoutRows) {
   auto results = c_->Execute("SET FMTONLY ON select ID, Customer from Orders SET FMTONLY OFF");
   bool found = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -397,6 +398,15 @@ TSession::TOutcome TSession::RunStatement(const TStatement& st, uint16_t more, T
       const bool on = st.OptionValue == "ON";
       if (name == "NOCOUNT") noCount_ = on;
       else if (name == "FMTONLY") fmtOnly_ = on;
+      else if (name == "ROWCOUNT") {
+        int64_t n = 0;
+        const std::string& v = st.OptionValue;
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec != std::errc() || p != v.data() + v.size() || n < 0) {
+          throw TSqlError{102, "Incorrect syntax near '" + v + "'."};
+        }
+        rowCountLimit_ = static_cast<uint64_t>(n);
+      }
       // Every other option (TEXTSIZE, ANSI_*, QUOTED_IDENTIFIER, DATEFORMAT,
       // LOCK_TIMEOUT, TRANSACTION ISOLATION LEVEL, ...) is accepted and has
       // no effect on SQLite.
@@ -571,6 +581,10 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
       return TOutcome::Error;
     }
     ++rows;
+    if (rowCountLimit_ > 0 && rows >= rowCountLimit_) {
+      rc = SQLITE_DONE;
+      break;
+    }
     if (options_.DropAfterRows > 0 && rows >= static_cast<uint64_t>(options_.DropAfterRows)) {
       stream_.FlushAll();
       stream_.Drop();

@@ -66,6 +66,7 @@ class TSession {
   std::unique_ptr<TSqlEngine> engine_;
   bool noCount_ = false;
   bool fmtOnly_ = false;
+  uint64_t rowCountLimit_ = 0;  // SET ROWCOUNT; 0 = no limit
   bool inTransaction_ = false;
   uint64_t transactionId_ = 0;
   std::vector<TWireColumn> columns_;
