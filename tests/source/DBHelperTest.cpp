@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/Errors.h"
 #include "writers/dialects/DBHelper.h"
 
@@ -11,6 +13,8 @@ struct QuoteCase {
   const char* name;
   const char* quoted;
 };
+
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.provider << " " << c.name; }
 
 class QuoteNameTest : public ::testing::TestWithParam<QuoteCase> {};
 

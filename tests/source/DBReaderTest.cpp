@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 
 #include "DBFixture.h"
+#include "app/AppConfig.h"
 #include "app/Log.h"
 #include "base/Errors.h"
 #include "source/DBReader.h"
@@ -234,6 +237,27 @@ TEST_F(DBReaderTest, DroppedConnectionEndsInAnErrorAndAClosedState) {
   }
   EXPECT_TRUE(failed);
   EXPECT_FALSE(Connection.Connected());
+}
+
+TEST_F(DBReaderTest, SlowServerHitsTheQueryTimeoutWithoutHanging) {
+  // Every packet of the server is held back longer than the statement may take.
+  std::string config = Server.DataDir() + "/config.ini";
+  test::WriteFileBytes(config, "[Connection]\r\nQueryTimeout=1\r\nConnectTimeout=30\r\n");
+  LoadAppConfig(config);
+  StartWith(kNumbers, {"--delay-per-packet", "2500"});
+  auto start = std::chrono::steady_clock::now();
+  reader.SetConnection(&Connection);
+  reader.SourceType = "Query";
+  reader.SQL = "select n from Nums";
+  std::string error;
+  try {
+    reader.Open();
+  } catch (const EDatabaseError& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("imeout"), std::string::npos) << error;
+  LoadAppConfig(Server.DataDir() + "/missing.ini");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(DBReaderDesc, DescribesItsSource) {
