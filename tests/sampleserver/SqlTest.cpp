@@ -207,5 +207,22 @@ TEST_F(SqlTest, ChangesReportRowCountsAndPersist) {
   c_->Execute("drop table Scratch");
 }
 
+TEST_F(SqlTest, StatementsSplitWithoutSemicolons) {
+  c_->Execute("create table Split(ID int, Name nvarchar(40))");
+  auto results = c_->Execute(
+      "insert into Split select ID, Customer from Orders where ID < 3 "
+      "update Split set Name = N'x' where ID = 1 "
+      "insert into Split (ID, Name) values (9, 'nine') "
+      "select ID, Name from Split where ID in (select ID from Split where ID > 1) order by ID "
+      "delete from Split");
+  ASSERT_EQ(results.size(), 5u);
+  EXPECT_EQ(results[0].RowCount, 2);
+  EXPECT_EQ(results[1].RowCount, 1);
+  EXPECT_EQ(results[2].RowCount, 1);
+  EXPECT_EQ(results[3].Rows, (std::vector<TRow>{{"2", "Bob"}, {"9", "nine"}}));
+  EXPECT_EQ(results[4].RowCount, 3);
+  c_->Execute("drop table Split");
+}
+
 }  // namespace
 }  // namespace rowspill::test
