@@ -294,3 +294,20 @@ TEST(WriterRegistration, FormatOptionsAreMadeByRegisteredName) {
 
 }  // namespace
 }  // namespace rowspill
+
+namespace rowspill {
+namespace {
+
+TEST(FileDestOptions, ProposesDateFormatsOfSampleColumns) {
+  TFileDestOptions d("Csv");
+  const TSampleRows rows = {{"2019-07-18", "202012", "abc"}, {"2020-01-02", "202101", "def"}};
+  EXPECT_EQ(d.MatchColumnFormat("Born", 0, rows), "yyyy-mm-dd");
+  EXPECT_EQ(d.MatchColumnFormat("Month", 1, rows), "");
+  EXPECT_EQ(d.MatchColumnFormat("Name", 2, rows), "");
+  TDestColumnInfo info{"Born", "yyyy-mm-dd", "", false};
+  d.AddMatchedColumn(info);  // the file matcher accepts every column
+  EXPECT_EQ(d.DateFormatOf(0), "yyyy-mm-dd");
+}
+
+}  // namespace
+}  // namespace rowspill
