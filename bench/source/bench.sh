@@ -3,13 +3,14 @@
 # value of a 12-column table, against freebcp queryout of the same table to
 # /dev/null, alternately in one run. Prints each run, the medians, the
 # ratio reader/freebcp and the peak resident memory of both.
-# Usage: bench/source/bench.sh [BUILD_DIR] [ROWS]   (defaults: build, 1000000)
+# Usage: bench/source/bench.sh [BUILD_DIR] [ROWS] [RUNS]   (defaults: build, 1000000, 3)
 # Needs: sqlite3, freebcp (freetds-bin), /usr/bin/time; the targets
 # sampleserver and bench_reader_drain built in BUILD_DIR.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 rows=${2:-1000000}
+runs=${3:-3}
 server="$build/bin/sampleserver"
 drain="$build/bin/bench_reader_drain"
 for f in "$server" "$drain"; do
@@ -35,7 +36,7 @@ export FREETDSCONF="$work/freetds.conf"
 sql="select * from Bench.dbo.Wide"
 
 bcp_times=""; drain_times=""; bcp_rss=0; drain_rss=0
-for run in 1 2 3; do
+for run in $(seq "$runs"); do
   /usr/bin/time -f "%e %M" -o "$work/bcp.time" \
     freebcp "$sql" queryout /dev/null -S bench -U bench -P bench -c > "$work/bcp.out" 2>&1
   copied=$(sed -n 's/^\([0-9]*\) rows copied.*/\1/p' "$work/bcp.out")
@@ -52,7 +53,7 @@ for run in 1 2 3; do
   [ "$brss" -gt "$bcp_rss" ] && bcp_rss=$brss
   [ "$drss" -gt "$drain_rss" ] && drain_rss=$drss
 done
-median() { echo $1 | tr ' ' '\n' | sort -n | sed -n 2p; }
+median() { echo $1 | tr ' ' '\n' | sort -n | sed -n "$(( (runs + 1) / 2 ))p"; }
 mb=$(median "$bcp_times"); md=$(median "$drain_times")
 ratio=$(awk -v a="$md" -v b="$mb" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
 echo "median: freebcp ${mb}s, reader ${md}s; ratio reader/freebcp $ratio ($rows rows, 12 columns)"
