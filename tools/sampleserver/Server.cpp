@@ -100,6 +100,8 @@ void TServer::Run() {
         session.Run();
       } catch (const std::exception& e) {
         std::cerr << "sampleserver: connection " << spid << ": " << e.what() << "\n";
+      } catch (...) {
+        std::cerr << "sampleserver: connection " << spid << " ended by an unexpected error\n";
       }
       c.Finished.store(true);
     });

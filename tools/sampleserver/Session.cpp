@@ -132,6 +132,11 @@ void TSession::Run() {
           Log(options_, spid_, "unsupported packet type " + std::to_string(type));
           return;
       }
+    } catch (const TSqlError& e) {
+      stream_.Out().Clear();
+      SendError(e);
+      Done(kTokenDone, kDoneError, 0, 0);
+      stream_.FlushMessage();
     } catch (const std::exception& e) {
       // Never let one request take the server down.
       Log(options_, spid_, std::string("internal error: ") + e.what());
@@ -139,6 +144,9 @@ void TSession::Run() {
       SendError(TSqlError{50000, std::string("Internal error in the sample server: ") + e.what()});
       Done(kTokenDone, kDoneError, 0, 0);
       stream_.FlushMessage();
+    } catch (...) {
+      Log(options_, spid_, "internal error");
+      return;
     }
     if (stream_.Broken()) return;
   }
