@@ -143,7 +143,11 @@ TTypeInfo ReadTypeInfo(TReader& r) {
       break;
     }
     default:
-      throw TRpcError{"Parameter data type 0x" + std::to_string(t.Type) + " is not supported by the sample server."};
+    {
+      static const char kHex[] = "0123456789ABCDEF";
+      const std::string hex{kHex[t.Type >> 4], kHex[t.Type & 15]};
+      throw TRpcError{"Parameter data type 0x" + hex + " is not supported by the sample server."};
+    }
   }
   return t;
 }
