@@ -74,6 +74,8 @@ TEST_F(SqlTest, LiteralsFunctionsAndBanner) {
   EXPECT_EQ(c_->Scalar("select N'Grüße ✓'"), "Grüße ✓");
   EXPECT_EQ(c_->Scalar("select 'It''s'"), "It's");
   EXPECT_EQ(c_->Scalar("select 'a' + 'b' + N'c'"), "abc");
+  EXPECT_EQ(c_->Scalar("select o.Customer + Customer from Orders o where ID = 2"), "BobBob");
+  EXPECT_EQ(c_->Scalar("select ID + ID from Orders where ID = 2"), "4");
   EXPECT_EQ(c_->Scalar("select isnull(Amount, 0) from Orders where ID = 3"), "0");
   EXPECT_EQ(c_->Scalar("select len('abc  ')"), "3");
   const std::string now = *c_->Scalar("select getdate()");

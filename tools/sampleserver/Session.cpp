@@ -345,6 +345,7 @@ TSession::TOutcome TSession::RunSql(const std::string& sql, bool finalDone, TTok
   ctx.CurrentDatabase = engine_->CurrentDatabase();
   ctx.DatabaseExists = [this](const std::string& name) { return !engine_->FindDatabase(name).empty(); };
   ctx.VariableType = [this](const std::string& name) { return engine_->VariableType(name); };
+  ctx.IsTextColumn = [this](const std::string& name) { return engine_->IsTextColumn(name); };
   ctx.VersionBanner = kVersionBanner;
   ctx.Spid = spid_;
   for (size_t i = 0; i < statements.size(); ++i) {
@@ -399,6 +400,7 @@ TSession::TOutcome TSession::RunStatement(const TStatement& st, uint16_t more, T
                                                                : 0;
       const TOutcome o = RunChange(stmt, cmd, more, doneToken);
       sqlite3_finalize(stmt);
+      if (st.Kind == TStatementKind::Ddl) engine_->ForgetSchema();
       return o;
     }
     case TStatementKind::SetOption: {

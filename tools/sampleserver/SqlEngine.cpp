@@ -8,6 +8,7 @@
 #include <random>
 
 #include "Catalog.h"
+#include "SqlType.h"
 
 namespace rowspill::sampleserver {
 namespace fs = std::filesystem;
@@ -199,6 +200,7 @@ std::string TSqlEngine::UseDatabase(const std::string& name) {
     throw TSqlError{911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly."};
   }
   DetachAll();
+  ForgetSchema();
   current_ = stored;
   std::vector<std::string> files;
   std::error_code ec;
@@ -238,6 +240,38 @@ void TSqlEngine::AttachExternal(const TExternalSchema& ext) {
     return;
   }
   // Left unattached: the statement then fails with "Invalid object name".
+}
+
+bool TSqlEngine::IsTextColumn(const std::string& name) {
+  if (!textColumnsKnown_) {
+    textColumns_.clear();
+    for (const auto& schema : schemas_) {
+      sqlite3_stmt* tables = nullptr;
+      const std::string sql = "SELECT name FROM " + Quote(schema) + ".sqlite_master WHERE type IN ('table','view')";
+      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &tables, nullptr) != SQLITE_OK) continue;
+      while (sqlite3_step(tables) == SQLITE_ROW) {
+        const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
+        sqlite3_stmt* cols = nullptr;
+        const std::string info = "PRAGMA " + Quote(schema) + ".table_info(" + Quote(table) + ")";
+        if (sqlite3_prepare_v2(db_, info.c_str(), -1, &cols, nullptr) != SQLITE_OK) continue;
+        while (sqlite3_step(cols) == SQLITE_ROW) {
+          const std::string column = Lower(reinterpret_cast<const char*>(sqlite3_column_text(cols, 1)));
+          const auto* declared = sqlite3_column_text(cols, 2);
+          TSqlType type;
+          const bool text = declared != nullptr && ParseSqlType(reinterpret_cast<const char*>(declared), type) &&
+                            type.IsCharacter();
+          auto it = textColumns_.find(column);
+          if (it == textColumns_.end()) textColumns_[column] = text;
+          else it->second = it->second && text;
+        }
+        sqlite3_finalize(cols);
+      }
+      sqlite3_finalize(tables);
+    }
+    textColumnsKnown_ = true;
+  }
+  const auto it = textColumns_.find(Lower(name));
+  return it != textColumns_.end() && it->second;
 }
 
 void TSqlEngine::RefreshCatalog() { FillCatalog(db_, current_, schemas_, Databases()); }

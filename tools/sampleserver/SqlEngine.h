@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class TSqlEngine {
   void AttachExternal(const TExternalSchema& schema);
   // Rebuilds the catalogue tables from the attached schemas.
   void RefreshCatalog();
+  // See TTranslateContext::IsTextColumn. Cached until ForgetSchema.
+  bool IsTextColumn(const std::string& name);
+  // Drops cached schema knowledge (after DDL or USE).
+  void ForgetSchema() { textColumnsKnown_ = false; }
 
   // Prepares translated SQL; throws TSqlError with SQL Server's number.
   sqlite3_stmt* Prepare(const std::string& sql);
@@ -72,6 +77,8 @@ class TSqlEngine {
   std::vector<std::string> schemas_;   // attached schemas of the current database
   std::vector<std::string> external_;  // attached aliases of other databases
   std::map<std::string, TVariable> variables_;
+  bool textColumnsKnown_ = false;
+  std::map<std::string, bool> textColumns_;  // lower-case name -> only ever text
 };
 
 }  // namespace rowspill::sampleserver

@@ -411,6 +411,18 @@ class TTranslator {
     return j;
   }
 
+  // Whether the operand just before or after the "+" at index i is a column
+  // declared as text (the last part of a dotted name counts).
+  bool TextColumnBeside(size_t i, size_t from, size_t to) const {
+    if (!ctx_.IsTextColumn) return false;
+    if (i > from && in_[i - 1].IsName() && ctx_.IsTextColumn(in_[i - 1].Name())) return true;
+    size_t j = i + 1;
+    if (j >= to || !in_[j].IsName()) return false;
+    while (j + 2 < to && in_[j + 1].IsSymbol(".") && in_[j + 2].IsName()) j += 2;
+    if (j + 1 < to && in_[j + 1].IsSymbol("(")) return false;  // a function call
+    return ctx_.IsTextColumn(in_[j].Name());
+  }
+
   std::string SysVariable(const std::string& name) const {
     if (name == "@@VERSION") return QuoteString(ctx_.VersionBanner);
     if (name == "@@SPID") return std::to_string(ctx_.Spid);
@@ -628,7 +640,7 @@ class TTranslator {
             const bool prevString = !out_.empty() && !out_.back().Text.empty() && out_.back().Text.back() == '\'';
             const bool nextString = i + 1 < to && (in_[i + 1].Kind == TTokenKind::String ||
                                                    in_[i + 1].Kind == TTokenKind::NString);
-            Emit(prevString || nextString ? "||" : "+", t.SpaceBefore);
+            Emit(prevString || nextString || TextColumnBeside(i, from, to) ? "||" : "+", t.SpaceBefore);
           } else {
             Emit(t.Text, t.SpaceBefore);
           }

@@ -69,6 +69,9 @@ struct TTranslateContext {
   std::function<bool(const std::string&)> DatabaseExists;
   // The declared type of a session variable, empty when undeclared.
   std::function<std::string(const std::string&)> VariableType;
+  // True for a column name declared with a character type in the current
+  // database (and with no other type anywhere): "+" next to it joins text.
+  std::function<bool(const std::string&)> IsTextColumn;
   std::string VersionBanner;
   int Spid = 51;
 };
