@@ -209,6 +209,17 @@ TEST_F(SqlTest, ChangesReportRowCountsAndPersist) {
   c_->Execute("drop table Scratch");
 }
 
+TEST_F(SqlTest, TemporaryTablesLiveInTheSession) {
+  EXPECT_EQ(c_->Scalar("create table #work(a int, b nvarchar(10)); insert into #work values (1, N'x'), (2, N'y');"
+                       " select count(*) from #work"),
+            "2");
+  EXPECT_EQ(c_->Scalar("select b from #work where a = 2"), "y");
+  TOdbcConnection other(server_->OdbcConnectionString("Sales"));
+  std::string message;
+  EXPECT_EQ(ErrorNumber(other, "select * from #work", &message), 208) << message;
+  c_->Execute("drop table #work");
+}
+
 TEST_F(SqlTest, StatementsSplitWithoutSemicolons) {
   c_->Execute("create table Split(ID int, Name nvarchar(40))");
   auto results = c_->Execute(

@@ -315,7 +315,7 @@ class TTranslator {
   }
 
   size_t HandleName(size_t i, size_t to) {
-    if (in_[i].Kind == TTokenKind::Word && i + 1 < to && in_[i + 1].IsSymbol("(")) {
+    if (in_[i].Kind == TTokenKind::Word && i + 1 < to && in_[i + 1].IsSymbol("(") && in_[i].Text[0] != '#') {
       return HandleFunction(i, to);
     }
     // Collect a dotted chain; "db..table" leaves the schema empty.
