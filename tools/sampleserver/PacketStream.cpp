@@ -23,7 +23,7 @@ constexpr uint8_t kStatusEom = 0x01;
 TPacketStream::TPacketStream(int fd, uint16_t spid, int delayPerPacketMs,
                              const std::atomic<bool>& stopping)
     : fd_(fd), spid_(spid), delayMs_(delayPerPacketMs), stopping_(stopping) {
-  packet_.resize(32768);
+  pending_.reserve(64 * 1024 + 32768);
 }
 
 TPacketStream::~TPacketStream() {
@@ -121,9 +121,10 @@ void TPacketStream::SleepDelay() {
 
 bool TPacketStream::SendPacket(const uint8_t* payload, size_t n, bool last) {
   if (broken_ || fd_ < 0) return false;
-  SleepDelay();
   const size_t length = n + 8;
-  uint8_t* p = packet_.data();
+  const size_t at = pending_.size();
+  pending_.resize(at + length);
+  uint8_t* p = pending_.data() + at;
   p[0] = kPacketTabularResult;
   p[1] = last ? kStatusEom : 0;
   p[2] = static_cast<uint8_t>(length >> 8);
@@ -133,16 +134,26 @@ bool TPacketStream::SendPacket(const uint8_t* payload, size_t n, bool last) {
   p[6] = packetId_++;
   p[7] = 0;
   if (n > 0) std::memcpy(p + 8, payload, n);
+  // Packets leave in batches of about 64 KiB (one system call each), or one
+  // by one when every packet is to be delayed.
+  if (last || delayMs_ > 0 || pending_.size() >= 64 * 1024) return WritePending();
+  return true;
+}
+
+bool TPacketStream::WritePending() {
+  SleepDelay();
   size_t sent = 0;
-  while (sent < length) {
-    const ssize_t w = ::send(fd_, p + sent, length - sent, MSG_NOSIGNAL);
+  while (sent < pending_.size()) {
+    const ssize_t w = ::send(fd_, pending_.data() + sent, pending_.size() - sent, MSG_NOSIGNAL);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       broken_ = true;
+      pending_.clear();
       return false;
     }
     sent += static_cast<size_t>(w);
   }
+  pending_.clear();
   return true;
 }
 
@@ -168,7 +179,7 @@ bool TPacketStream::FlushAll() {
     offset += n;
   }
   out_.Clear();
-  return true;
+  return WritePending();
 }
 
 bool TPacketStream::FlushMessage() {

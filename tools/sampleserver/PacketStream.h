@@ -61,6 +61,7 @@ class TPacketStream {
 
  private:
   bool SendPacket(const uint8_t* payload, size_t n, bool last);
+  bool WritePending();
   bool FillInput(size_t need, bool block);
   void SleepDelay();
 
@@ -73,7 +74,7 @@ class TPacketStream {
   bool attention_ = false;
   bool broken_ = false;
   TWireBuffer out_;
-  std::vector<uint8_t> packet_;
+  std::vector<uint8_t> pending_;  // whole packets not yet written to the socket
   std::vector<uint8_t> in_;
   size_t inPos_ = 0;
 };

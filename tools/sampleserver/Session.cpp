@@ -555,6 +555,7 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
   DescribeColumns(stmt, rc == SQLITE_ROW);
   WriteColMetadata(stmt);
   const size_t n = columns_.size();
+  values_.resize(n);
   const bool nbc = tdsVersion_ >= kTds73;
   const size_t bitmapBytes = (n + 7) / 8;
   const size_t flushAt = stream_.PacketSize();
@@ -563,25 +564,25 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
   while (rc == SQLITE_ROW) {
     const size_t rowStart = out.Size();
     bool anyNull = false;
-    if (nbc) {
-      for (size_t c = 0; c < n && !anyNull; ++c) anyNull = sqlite3_column_type(stmt, static_cast<int>(c)) == SQLITE_NULL;
+    for (size_t c = 0; c < n; ++c) {
+      values_[c] = sqlite3_column_value(stmt, static_cast<int>(c));
+      anyNull = anyNull || sqlite3_value_type(values_[c]) == SQLITE_NULL;
     }
-    if (anyNull) {
+    if (nbc && anyNull) {
       out.U8(kTokenNbcRow);
       uint8_t* bitmap = out.Grow(bitmapBytes);
       std::memset(bitmap, 0, bitmapBytes);
       for (size_t c = 0; c < n; ++c) {
-        sqlite3_value* v = sqlite3_column_value(stmt, static_cast<int>(c));
-        if (sqlite3_value_type(v) == SQLITE_NULL) {
+        if (sqlite3_value_type(values_[c]) == SQLITE_NULL) {
           out.Data()[rowStart + 1 + c / 8] |= static_cast<uint8_t>(1u << (c % 8));
           continue;
         }
-        if (!EncodeValue(out, v, columns_[c], conversion)) break;
+        if (!EncodeValue(out, values_[c], columns_[c], conversion)) break;
       }
     } else {
       out.U8(kTokenRow);
       for (size_t c = 0; c < n; ++c) {
-        if (!EncodeValue(out, sqlite3_column_value(stmt, static_cast<int>(c)), columns_[c], conversion)) break;
+        if (!EncodeValue(out, values_[c], columns_[c], conversion)) break;
       }
     }
     if (conversion.Number != 0) {

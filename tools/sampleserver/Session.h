@@ -73,6 +73,7 @@ class TSession {
   std::vector<std::string> columnNames_;
   std::vector<std::string> columnTables_;
   std::vector<bool> columnNullable_;
+  std::vector<sqlite3_value*> values_;  // the current row's values (not owned)
   std::vector<std::string> prepared_;  // sp_prepare handles (1-based) -> SQL
 };
 

@@ -70,21 +70,25 @@ bool ParseScaled(std::string_view s, int scale, bool& negative, u128& magnitude)
     s.remove_prefix(1);
   }
   if (!s.empty() && s[0] == '$') s.remove_prefix(1);
-  std::string digits;
+  // Digits go to a fixed buffer: this runs once per value.
+  char digitBuffer[80];
+  size_t digitCount = 0;
   int pointPos = -1;
   size_t i = 0;
   for (; i < s.size(); ++i) {
     const char c = s[i];
     if (c >= '0' && c <= '9') {
-      digits += c;
+      if (digitCount == sizeof digitBuffer) return false;
+      digitBuffer[digitCount++] = c;
     } else if (c == '.' && pointPos < 0) {
-      pointPos = static_cast<int>(digits.size());
+      pointPos = static_cast<int>(digitCount);
     } else if (c == ',') {
       continue;
     } else {
       break;
     }
   }
+  const std::string_view digits(digitBuffer, digitCount);
   if (digits.empty()) return false;
   int exponent = 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
