@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/FileNameSanitizer.h"
 #include "model/DataConvertModel.h"
 #include "model/DestSetOptions.h"
 
@@ -21,7 +22,7 @@ class TDestSetContainOptions : public TDataConvertModel {
   // The folder the outputs go to.
   virtual std::string GetFolder() const = 0;
   // The item name made safe as a file name.
-  virtual std::string SanitizeItemName(const std::string& name) const;
+  virtual std::string SanitizeItemName(const std::string& name) const { return SanitizeFileNamePart(name); }
 };
 
 }  // namespace rowspill

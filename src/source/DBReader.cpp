@@ -1,5 +1,7 @@
 #include "source/DBReader.h"
 
+#include "base/FileNameSanitizer.h"
+
 #include <algorithm>
 
 #include "app/Log.h"
@@ -13,24 +15,6 @@
 
 namespace rowspill {
 
-namespace {
-
-// A table name as one file-name part: separators, characters other systems
-// refuse in names and control characters become "_", and a name made only
-// of dots cannot climb out of the folder.
-std::string FileNamePart(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    bool bad = u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-               c == '>' || c == '|' || u == 0x7F;
-    out += bad ? '_' : c;
-  }
-  if (!out.empty() && out.find_first_not_of('.') == std::string::npos) out = std::string(out.size(), '_');
-  return out;
-}
-
-}  // namespace
 
 // ---- TDBReader ----
 
@@ -43,7 +27,7 @@ std::string TDBReader::GetDesc() {
 std::string TDBReader::GetBadFileName() {
   std::string folder = GetDocumentsFolder() + "Rowspill/";
   ForceDirectories(folder);
-  return folder + FileNamePart(LowerCase(Table)) + "_bad.csv";
+  return folder + SanitizeFileNamePart(LowerCase(Table)) + "_bad.csv";
 }
 
 // ---- TUniDBReader ----

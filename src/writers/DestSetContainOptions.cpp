@@ -6,10 +6,6 @@
 
 namespace rowspill {
 
-std::string TDestSetContainOptions::SanitizeItemName(const std::string& name) const {
-  return SanitizeFileNamePart(name);
-}
-
 TFolderContainOptions::TFolderContainOptions(const std::string& formatName)
     : TFolderContainOptions(formatName, NewFileExportOptions(formatName)) {}
 

@@ -53,17 +53,6 @@ std::string ExpandFileNameMacros(const std::string& name, const std::tm& when) {
   return s;
 }
 
-std::string SanitizeFileNamePart(const std::string& name) {
-  std::string s = name;
-  for (char& c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || std::strchr("/\\<>:\"|?*", c) != nullptr) c = '_';
-  }
-  if (!s.empty() && s.find_first_not_of('.') == std::string::npos) s.assign(s.size(), '_');
-  if (s.empty()) s = "unnamed";
-  return s;
-}
-
 std::string ExtractFileName(const std::string& path) {
   size_t p = path.rfind('/');
   return p == std::string::npos ? path : path.substr(p + 1);

@@ -3,6 +3,8 @@
 // destination view and the proposals it makes. Stateless functions.
 #pragma once
 
+#include "base/FileNameSanitizer.h"
+
 #include <ctime>
 #include <string>
 
@@ -15,12 +17,6 @@ std::string ExpandFileNameMacros(const std::string& name);
 // The same with a given date-time (tm_year/tm_mon as in struct tm).
 std::string ExpandFileNameMacros(const std::string& name, const std::tm& when);
 
-// Makes a table or item name safe as one file-name part: "/", "\", the
-// characters invalid in file names on Windows (< > : " | ? *) and control
-// characters become "_"; a name made only of dots (which would name a folder
-// instead of a file) becomes underscores; an empty result becomes "unnamed".
-// Plain names come back unchanged ("sales/2019" gives "sales_2019").
-std::string SanitizeFileNamePart(const std::string& name);
 
 // The file-name part of a path (text after the last "/").
 std::string ExtractFileName(const std::string& path);
