@@ -152,8 +152,15 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFile) {
     CmdLog().Error("invalid session file: " + sessionFile);
     return;
   }
-  TConvertSessionCmdHandler handler(*sessionFactory_);
-  handler.RunSession(sessionFile, LogFileName);
+  // A session that cannot even be built (an empty or damaged file, a class
+  // that cannot be found) is logged and skipped: one broken file must not
+  // keep the rest of a workspace from running.
+  try {
+    TConvertSessionCmdHandler handler(*sessionFactory_);
+    handler.RunSession(sessionFile, LogFileName);
+  } catch (const std::exception& e) {
+    CmdLog().Error(e.what());
+  }
 }
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {

@@ -205,5 +205,48 @@ TEST_F(CmdLineRun, CommandLineLogonKeysWinOverTheSessionFile) {
   ExpectSameAsExpected(work_ / "output/customers.csv", "customers.csv");
 }
 
+TEST_F(CmdLineRun, BrokenSessionsInAWorkspaceDoNotStopTheOthers) {
+  fs::path good = Session("customers.uld");
+  std::string logon = ReadText(good).substr(ReadText(good).find("[SourceDB]"));
+  WriteFileBytes((work_ / "empty.uld").string(), "");
+  WriteFileBytes((work_ / "garbage.uld").string(), "[Unload]\r\n\x01\x02=\xff\r\n====\r\nColumns=a|b\r\n");
+  std::string text = ReadText(good);
+  WriteFileBytes((work_ / "truncated.uld").string(), text.substr(0, text.size() / 3));
+  WriteFileBytes((work_ / "notable.uld").string(),
+                 std::regex_replace(text, std::regex("SourceTable=Customers"), "SourceTable=NoSuchTable"));
+  WriteFileBytes((work_ / "ws.txt").string(),
+                 "empty.uld\r\ngarbage.uld\r\ntruncated.uld\r\nnotable.uld\r\n" + good.string() + "\r\n");
+  ASSERT_EQ(Run({"workspace=ws.txt", "logfile=run.log", "session=" + good.string()}), 0);
+  std::string log = ReadText(work_ / "run.log");
+  // Every file was reached, and the good session still exported.
+  for (const char* f : {"empty.uld", "garbage.uld", "truncated.uld", "notable.uld"})
+    EXPECT_NE(log.find(std::string("[info]\t") + f), std::string::npos) << f << "\n" << log;
+  EXPECT_NE(log.find("NoSuchTable"), std::string::npos) << log;
+  ExpectSameAsExpected(work_ / "output/customers.csv", "customers.csv");
+}
+
+TEST_F(CmdLineRun, PathsWithBlanksAndNonAsciiLetters) {
+  fs::path folder = work_ / "Exporte für Grüße";
+  fs::create_directories(folder);
+  std::string text = ReadText(Session("customers.uld"));
+  text = std::regex_replace(text, std::regex("DestFile=output/customers.csv"),
+                            "DestFile=" + (folder / "Kunden Liste.csv").string());
+  fs::path s = folder / "Kunden Sitzung.uld";
+  WriteFileBytes(s.string(), text);
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (folder / "Lauf.log").string()}), 0);
+  ExpectSameAsExpected(folder / "Kunden Liste.csv", "customers.csv");
+  EXPECT_NE(ReadText(folder / "Lauf.log").find(s.string()), std::string::npos);
+}
+
+TEST_F(CmdLineRun, ServerDroppingMidExportIsNotASuccess) {
+  server_.Stop();
+  server_.Start({"--drop-after-rows", "10"});
+  fs::path s = Session("customers.uld");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=run.log"}), 0);
+  std::string log = ReadText(work_ / "run.log");
+  EXPECT_EQ(log.find("Total Convert Records: 30"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace rowspill::test
