@@ -78,6 +78,7 @@ TEST_F(SqlTest, LiteralsFunctionsAndBanner) {
   EXPECT_EQ(c_->Scalar("select ID + ID from Orders where ID = 2"), "4");
   EXPECT_EQ(c_->Scalar("select isnull(Amount, 0) from Orders where ID = 3"), "0");
   EXPECT_EQ(c_->Scalar("select len('abc  ')"), "3");
+  EXPECT_EQ(c_->Scalar("select suser_sname()"), SampleServer::kUser);
   const std::string now = *c_->Scalar("select getdate()");
   EXPECT_EQ(now.size(), 23u) << now;  // yyyy-mm-dd hh:mm:ss.fff as datetime
   const std::string version = *c_->Scalar("select @@version");

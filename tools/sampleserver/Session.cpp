@@ -266,6 +266,7 @@ bool TSession::HandleLogin(const std::vector<uint8_t>& p) {
     return refuse(18456, "Login failed for user '" + user + "'.");
   }
   user_ = user;
+  engine_->SetSessionNames(user, appName);
   if (packetSize == 0) packetSize = 4096;
   packetSize = std::clamp<uint32_t>(packetSize, 512, 32767);
 

@@ -116,6 +116,14 @@ void FnDbName(sqlite3_context* ctx, int, sqlite3_value**) {
   const std::string& name = engine->CurrentDatabase();
   sqlite3_result_text(ctx, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
 }
+void FnLogin(sqlite3_context* ctx, int, sqlite3_value**) {
+  const std::string& name = static_cast<const TSqlEngine*>(sqlite3_user_data(ctx))->Login();
+  sqlite3_result_text(ctx, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+}
+void FnApp(sqlite3_context* ctx, int, sqlite3_value**) {
+  const std::string& name = static_cast<const TSqlEngine*>(sqlite3_user_data(ctx))->App();
+  sqlite3_result_text(ctx, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+}
 void FnConstText(sqlite3_context* ctx, int, sqlite3_value**) {
   const char* text = static_cast<const char*>(sqlite3_user_data(ctx));
   sqlite3_result_text(ctx, text, -1, SQLITE_STATIC);
@@ -142,6 +150,9 @@ TSqlEngine::TSqlEngine(std::string dataDir) : dataDir_(std::move(dataDir)) {
   sqlite3_create_function(db_, "len", 1, flags, nullptr, FnLen, nullptr, nullptr);
   sqlite3_create_function(db_, "datalength", 1, flags, nullptr, FnDataLength, nullptr, nullptr);
   sqlite3_create_function(db_, "db_name", 0, SQLITE_UTF8, this, FnDbName, nullptr, nullptr);
+  sqlite3_create_function(db_, "suser_sname", 0, SQLITE_UTF8, this, FnLogin, nullptr, nullptr);
+  sqlite3_create_function(db_, "suser_name", 0, SQLITE_UTF8, this, FnLogin, nullptr, nullptr);
+  sqlite3_create_function(db_, "app_name", 0, SQLITE_UTF8, this, FnApp, nullptr, nullptr);
   static const char kDbo[] = "dbo";
   sqlite3_create_function(db_, "schema_name", 0, SQLITE_UTF8, const_cast<char*>(kDbo), FnConstText, nullptr, nullptr);
   sqlite3_create_function(db_, "user_name", 0, SQLITE_UTF8, const_cast<char*>(kDbo), FnConstText, nullptr, nullptr);

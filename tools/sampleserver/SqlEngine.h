@@ -66,6 +66,14 @@ class TSqlEngine {
   // The returned value is owned by the caller (sqlite3_value_free).
   sqlite3_value* Evaluate(const std::string& exprSql);
 
+  // What SUSER_SNAME()/SUSER_NAME() and APP_NAME() answer.
+  void SetSessionNames(std::string login, std::string app) {
+    login_ = std::move(login);
+    app_ = std::move(app);
+  }
+  const std::string& Login() const { return login_; }
+  const std::string& App() const { return app_; }
+
   sqlite3* Handle() { return db_; }
 
  private:
@@ -74,6 +82,8 @@ class TSqlEngine {
   std::string dataDir_;
   sqlite3* db_ = nullptr;
   std::string current_;
+  std::string login_;
+  std::string app_;
   std::vector<std::string> schemas_;   // attached schemas of the current database
   std::vector<std::string> external_;  // attached aliases of other databases
   std::map<std::string, TVariable> variables_;

@@ -190,7 +190,7 @@ class TTranslator {
       if (f == "DB_NAME" || f == "SCHEMA_NAME" || f == "SUSER_SNAME" || f == "USER_NAME" ||
           f == "SUSER_NAME" || f == "HOST_NAME" || f == "APP_NAME")
         return "nvarchar(128)";
-      if (f == "LEN" || f == "DATALENGTH" || f == "CHARINDEX" || f == "OBJECT_ID") return "int";
+      if (f == "LEN" || f == "DATALENGTH" || f == "CHARINDEX") return "int";
       if (f == "CAST") {
         for (size_t i = to - 2; i > from + 2; --i) {
           if (in_[i].IsWord("AS")) return TypeText(i + 1, to - 1);
