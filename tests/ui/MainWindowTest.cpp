@@ -20,6 +20,8 @@ TEST(MainWindow, TitleAndTabbedWorkspace) {
 }  // namespace rowspill
 
 int main(int argc, char** argv) {
+  // Interface tests never need a display (test discovery runs them too).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
