@@ -32,6 +32,13 @@ std::vector<std::string> LogLines(const fs::path& p) {
   return out;
 }
 
+// The session's stored (scrambled) password replaced by a wrong one in
+// clear text, which the logon accepts with PasswordEncrypted=0.
+std::string WrongPassword(const std::string& session) {
+  std::string t = std::regex_replace(session, std::regex("PasswordEncrypted=1"), "PasswordEncrypted=0");
+  return std::regex_replace(t, std::regex("\nPassword=[0-9a-fA-F]+"), "\nPassword=wrong");
+}
+
 bool HasLine(const std::vector<std::string>& lines, const std::string& want) {
   for (const auto& l : lines)
     if (l == want) return true;
@@ -185,7 +192,7 @@ TEST_F(CmdLineRun, FailingScriptIsLoggedAsException) {
 TEST_F(CmdLineRun, WrongPasswordFailsTheLogonWithTheDriverText) {
   fs::path s = Session("customers.uld");
   std::string text = ReadText(s);
-  text = std::regex_replace(text, std::regex("Password=demo"), "Password=wrong");
+  text = WrongPassword(text);
   WriteFileBytes(s.string(), text);
   ASSERT_EQ(Run({"session=" + s.string(), "logfile=run.log"}), 0);
   std::string log = ReadText(work_ / "run.log");
@@ -196,7 +203,7 @@ TEST_F(CmdLineRun, WrongPasswordFailsTheLogonWithTheDriverText) {
 TEST_F(CmdLineRun, CommandLineLogonKeysWinOverTheSessionFile) {
   fs::path s = Session("customers.uld");
   // The session's own logon would fail; the command line's is used.
-  std::string text = std::regex_replace(ReadText(s), std::regex("Password=demo"), "Password=wrong");
+  std::string text = WrongPassword(ReadText(s));
   WriteFileBytes(s.string(), text);
   ASSERT_EQ(Run({"session=" + s.string(), "logfile=run.log", "mssql_server=127.0.0.1",
                  "mssql_port=" + std::to_string(server_.Port()), "mssql_database=Demo",
