@@ -111,6 +111,11 @@ TEST_F(CatalogTest, IdentityColumns) {
   EXPECT_EQ(rows, (std::vector<TRow>{{"ID"}}));
 }
 
+TEST_F(CatalogTest, NamesMatchWithoutRegardToCase) {
+  EXPECT_EQ(c_->Scalar("select count(*) from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA='DBO' and TABLE_NAME='orders'"),
+            "7");
+}
+
 TEST_F(CatalogTest, OtherSchemaAndNewTablesAreSeen) {
   auto rows = c_->Query("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS "
                         "WHERE TABLE_SCHEMA='sales' and TABLE_NAME ='Regions'");

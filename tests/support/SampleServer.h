@@ -19,7 +19,8 @@
 // 15 significant digits. An identity column is declared either
 // "int IDENTITY(1,1)" (reported as identity; inserts give the value) or
 // "INTEGER PRIMARY KEY AUTOINCREMENT" (numbered by SQLite, reported as an
-// int identity).
+// int identity). Text compares as in SQLite (case-sensitive) unless a
+// column is declared COLLATE NOCASE.
 //
 // Lifetime: the destructor stops the server (SIGTERM, then waits; SIGKILL
 // after 10 s) and deletes the data folder. Not thread-safe; one per test.

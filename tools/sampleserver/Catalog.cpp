@@ -8,22 +8,24 @@
 namespace rowspill::sampleserver {
 namespace {
 
+// Names compare without regard to case, as under SQL Server's default
+// collation, so "WHERE TABLE_NAME = 'orders'" finds Orders.
 const char* const kCatalogDdl = R"SQL(
-CREATE TABLE sys.schemas(name sysname, schema_id int, principal_id int);
-CREATE TABLE sys.objects(name sysname, object_id int, principal_id int, schema_id int,
+CREATE TABLE sys.schemas(name sysname COLLATE NOCASE, schema_id int, principal_id int);
+CREATE TABLE sys.objects(name sysname COLLATE NOCASE, object_id int, principal_id int, schema_id int,
   parent_object_id int, type char(2), type_desc nvarchar(60), create_date datetime,
   modify_date datetime, is_ms_shipped bit, is_published bit, is_schema_published bit);
-CREATE TABLE sys.tables(name sysname, object_id int, principal_id int, schema_id int,
+CREATE TABLE sys.tables(name sysname COLLATE NOCASE, object_id int, principal_id int, schema_id int,
   parent_object_id int, type char(2), type_desc nvarchar(60), create_date datetime,
   modify_date datetime, is_ms_shipped bit);
-CREATE TABLE sys.views(name sysname, object_id int, principal_id int, schema_id int,
+CREATE TABLE sys.views(name sysname COLLATE NOCASE, object_id int, principal_id int, schema_id int,
   parent_object_id int, type char(2), type_desc nvarchar(60), create_date datetime,
   modify_date datetime, is_ms_shipped bit);
-CREATE TABLE sys.columns(object_id int, name sysname, column_id int, system_type_id tinyint,
+CREATE TABLE sys.columns(object_id int, name sysname COLLATE NOCASE, column_id int, system_type_id tinyint,
   user_type_id int, max_length smallint, precision tinyint, scale tinyint,
-  collation_name sysname, is_nullable bit, is_ansi_padded bit, is_rowguidcol bit,
+  collation_name sysname COLLATE NOCASE, is_nullable bit, is_ansi_padded bit, is_rowguidcol bit,
   is_identity bit, is_computed bit, default_object_id int);
-CREATE TABLE sys.indexes(object_id int, name sysname, index_id int, type tinyint,
+CREATE TABLE sys.indexes(object_id int, name sysname COLLATE NOCASE, index_id int, type tinyint,
   type_desc nvarchar(60), is_unique bit, data_space_id int, ignore_dup_key bit,
   is_primary_key bit, is_unique_constraint bit, fill_factor tinyint, is_padded bit,
   is_disabled bit, is_hypothetical bit, allow_row_locks bit, allow_page_locks bit,
@@ -31,30 +33,30 @@ CREATE TABLE sys.indexes(object_id int, name sysname, index_id int, type tinyint
 CREATE TABLE sys.index_columns(object_id int, index_id int, index_column_id int,
   column_id int, key_ordinal tinyint, partition_ordinal tinyint, is_descending_key bit,
   is_included_column bit);
-CREATE TABLE sys.types(name sysname, system_type_id tinyint, user_type_id int,
+CREATE TABLE sys.types(name sysname COLLATE NOCASE, system_type_id tinyint, user_type_id int,
   schema_id int, max_length smallint, precision tinyint, scale tinyint, is_nullable bit,
   is_user_defined bit);
-CREATE TABLE sys.databases(name sysname, database_id int, create_date datetime,
-  compatibility_level tinyint, collation_name sysname, state tinyint, state_desc nvarchar(60));
-CREATE TABLE sys.sysdatabases(name sysname, dbid smallint, sid varbinary(85), mode smallint,
+CREATE TABLE sys.databases(name sysname COLLATE NOCASE, database_id int, create_date datetime,
+  compatibility_level tinyint, collation_name sysname COLLATE NOCASE, state tinyint, state_desc nvarchar(60));
+CREATE TABLE sys.sysdatabases(name sysname COLLATE NOCASE, dbid smallint, sid varbinary(85), mode smallint,
   status int, status2 int, crdate datetime, reserved datetime, category int, cmptlevel tinyint,
   filename nvarchar(260), version smallint);
-CREATE TABLE INFORMATION_SCHEMA.SCHEMATA(CATALOG_NAME nvarchar(128), SCHEMA_NAME nvarchar(128),
-  SCHEMA_OWNER nvarchar(128), DEFAULT_CHARACTER_SET_CATALOG varchar(6),
-  DEFAULT_CHARACTER_SET_SCHEMA varchar(3), DEFAULT_CHARACTER_SET_NAME nvarchar(128));
-CREATE TABLE INFORMATION_SCHEMA.TABLES(TABLE_CATALOG nvarchar(128), TABLE_SCHEMA nvarchar(128),
-  TABLE_NAME sysname, TABLE_TYPE varchar(10));
-CREATE TABLE INFORMATION_SCHEMA.VIEWS(TABLE_CATALOG nvarchar(128), TABLE_SCHEMA nvarchar(128),
-  TABLE_NAME sysname, VIEW_DEFINITION nvarchar(4000), CHECK_OPTION varchar(7),
+CREATE TABLE INFORMATION_SCHEMA.SCHEMATA(CATALOG_NAME nvarchar(128) COLLATE NOCASE, SCHEMA_NAME nvarchar(128) COLLATE NOCASE,
+  SCHEMA_OWNER nvarchar(128) COLLATE NOCASE, DEFAULT_CHARACTER_SET_CATALOG varchar(6),
+  DEFAULT_CHARACTER_SET_SCHEMA varchar(3), DEFAULT_CHARACTER_SET_NAME nvarchar(128) COLLATE NOCASE);
+CREATE TABLE INFORMATION_SCHEMA.TABLES(TABLE_CATALOG nvarchar(128) COLLATE NOCASE, TABLE_SCHEMA nvarchar(128) COLLATE NOCASE,
+  TABLE_NAME sysname COLLATE NOCASE, TABLE_TYPE varchar(10));
+CREATE TABLE INFORMATION_SCHEMA.VIEWS(TABLE_CATALOG nvarchar(128) COLLATE NOCASE, TABLE_SCHEMA nvarchar(128) COLLATE NOCASE,
+  TABLE_NAME sysname COLLATE NOCASE, VIEW_DEFINITION nvarchar(4000), CHECK_OPTION varchar(7),
   IS_UPDATABLE varchar(2));
-CREATE TABLE INFORMATION_SCHEMA.COLUMNS(TABLE_CATALOG nvarchar(128), TABLE_SCHEMA nvarchar(128),
-  TABLE_NAME sysname, COLUMN_NAME sysname, ORDINAL_POSITION int, COLUMN_DEFAULT nvarchar(4000),
-  IS_NULLABLE varchar(3), DATA_TYPE nvarchar(128), CHARACTER_MAXIMUM_LENGTH int,
+CREATE TABLE INFORMATION_SCHEMA.COLUMNS(TABLE_CATALOG nvarchar(128) COLLATE NOCASE, TABLE_SCHEMA nvarchar(128) COLLATE NOCASE,
+  TABLE_NAME sysname COLLATE NOCASE, COLUMN_NAME sysname COLLATE NOCASE, ORDINAL_POSITION int, COLUMN_DEFAULT nvarchar(4000),
+  IS_NULLABLE varchar(3), DATA_TYPE nvarchar(128) COLLATE NOCASE, CHARACTER_MAXIMUM_LENGTH int,
   CHARACTER_OCTET_LENGTH int, NUMERIC_PRECISION tinyint, NUMERIC_PRECISION_RADIX smallint,
-  NUMERIC_SCALE int, DATETIME_PRECISION smallint, CHARACTER_SET_CATALOG sysname,
-  CHARACTER_SET_SCHEMA sysname, CHARACTER_SET_NAME sysname, COLLATION_CATALOG sysname,
-  COLLATION_SCHEMA sysname, COLLATION_NAME sysname, DOMAIN_CATALOG sysname,
-  DOMAIN_SCHEMA sysname, DOMAIN_NAME sysname);
+  NUMERIC_SCALE int, DATETIME_PRECISION smallint, CHARACTER_SET_CATALOG sysname COLLATE NOCASE,
+  CHARACTER_SET_SCHEMA sysname COLLATE NOCASE, CHARACTER_SET_NAME sysname COLLATE NOCASE, COLLATION_CATALOG sysname COLLATE NOCASE,
+  COLLATION_SCHEMA sysname COLLATE NOCASE, COLLATION_NAME sysname COLLATE NOCASE, DOMAIN_CATALOG sysname COLLATE NOCASE,
+  DOMAIN_SCHEMA sysname COLLATE NOCASE, DOMAIN_NAME sysname COLLATE NOCASE);
 )SQL";
 
 const char* const kCatalogTables[] = {
