@@ -526,8 +526,7 @@ void TSession::DescribeColumns(sqlite3_stmt* stmt, bool haveRow) {
   }
 }
 
-void TSession::WriteColMetadata(sqlite3_stmt* stmt) {
-  (void)stmt;
+void TSession::WriteColMetadata() {
   TWireBuffer& out = stream_.Out();
   out.U8(kTokenColMetadata);
   out.U16(static_cast<uint16_t>(columns_.size()));
@@ -546,7 +545,7 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
   TWireBuffer& out = stream_.Out();
   if (fmtOnly_) {
     DescribeColumns(stmt, false);
-    WriteColMetadata(stmt);
+    WriteColMetadata();
     Done(doneToken, more, kCmdSelect, 0);
     return TOutcome::Ok;
   }
@@ -554,7 +553,7 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
   if (rc == SQLITE_INTERRUPT) return TOutcome::Attention;
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw engine_->LastError();
   DescribeColumns(stmt, rc == SQLITE_ROW);
-  WriteColMetadata(stmt);
+  WriteColMetadata();
   const size_t n = columns_.size();
   values_.resize(n);
   const bool nbc = tdsVersion_ >= kTds73;

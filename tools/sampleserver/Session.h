@@ -50,7 +50,7 @@ class TSession {
   TOutcome RunQuery(sqlite3_stmt* stmt, uint16_t moreFlag, TTokenType doneToken);
   TOutcome RunChange(sqlite3_stmt* stmt, uint16_t curCmd, uint16_t moreFlag, TTokenType doneToken);
   void DescribeColumns(sqlite3_stmt* stmt, bool haveRow);
-  void WriteColMetadata(sqlite3_stmt* stmt);
+  void WriteColMetadata();
   void SendError(const TSqlError& e);
   void SendInfo(int number, const std::string& text, uint8_t state = 1);
   void Done(TTokenType token, uint16_t status, uint16_t curCmd, uint64_t rows);

@@ -80,14 +80,14 @@ class TTranslator {
   void Body(size_t from, bool viewBody) {
     frames_.push_back(MakeFrame(viewBody));
     EmitRange(from, in_.size());
-    CloseFrame(true);
+    CloseFrame();
     st_.Sql = JoinTokens(out_);
   }
 
   std::string Expression(size_t from, size_t to) {
     frames_.push_back(MakeFrame(false));
     EmitRange(from, to);
-    CloseFrame(true);
+    CloseFrame();
     return JoinTokens(out_);
   }
 
@@ -131,7 +131,7 @@ class TTranslator {
     return r;
   }
 
-  void CloseFrame(bool atEnd) {
+  void CloseFrame() {
     TFrame f = frames_.back();
     frames_.pop_back();
     if (f.Select && f.Order && !f.Top && !f.Offset && f.Derived) {
@@ -146,7 +146,6 @@ class TTranslator {
     } else if (!f.Limit.empty()) {
       Emit("LIMIT " + f.Limit);
     }
-    (void)atEnd;
   }
 
   // The SQL Server type of a select-list expression, when it is evident.
@@ -309,7 +308,7 @@ class TTranslator {
     frames_.push_back(MakeFrame(true));
     Emit("(", false);
     EmitRange(open + 1, close);
-    CloseFrame(false);
+    CloseFrame();
     Emit(")", false);
     return close + 1;
   }
@@ -559,7 +558,7 @@ class TTranslator {
       }
       if (t.IsSymbol(")")) {
         if (frames_.size() <= 1) throw TSqlError{102, "Incorrect syntax near ')'."};
-        CloseFrame(false);
+        CloseFrame();
         Emit(")", false);
         ++i;
         continue;
