@@ -108,6 +108,18 @@ TEST_F(SqlTest, ExpressionStartingWithNullStillCarriesLaterValues) {
   EXPECT_EQ(fromNull[3][0], "one");
 }
 
+TEST_F(SqlTest, AggregatesKeepSqlServerTypes) {
+  auto results = c_->Execute("select sum(Amount), max([Order Date]), min(Customer), avg(Amount), sum(ID) from Orders");
+  ASSERT_EQ(results.size(), 1u);
+  const auto& row = results[0].Rows.at(0);
+  EXPECT_EQ(row[0], "37.75");  // decimal(38,2), not a float
+  EXPECT_EQ(row[1], "2024-03-04");
+  EXPECT_EQ(row[2], "Ann");
+  EXPECT_EQ(row[3], "12.583333");
+  EXPECT_EQ(row[4], "10");
+  EXPECT_EQ(results[0].Types[1], SQL_TYPE_DATE);
+}
+
 TEST_F(SqlTest, CountOverDerivedTable) {
   EXPECT_EQ(c_->Scalar("select count(1) from (select * from [dbo].[Orders]) a"), "4");
   EXPECT_EQ(c_->Scalar("select count_big(*) from (select ID from Orders where ID > 1) a"), "3");

@@ -347,6 +347,7 @@ TSession::TOutcome TSession::RunSql(const std::string& sql, bool finalDone, TTok
   ctx.DatabaseExists = [this](const std::string& name) { return !engine_->FindDatabase(name).empty(); };
   ctx.VariableType = [this](const std::string& name) { return engine_->VariableType(name); };
   ctx.IsTextColumn = [this](const std::string& name) { return engine_->IsTextColumn(name); };
+  ctx.ColumnType = [this](const std::string& name) { return engine_->ColumnType(name); };
   ctx.VersionBanner = kVersionBanner;
   ctx.Spid = spid_;
   for (size_t i = 0; i < statements.size(); ++i) {

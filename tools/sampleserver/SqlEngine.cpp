@@ -253,36 +253,49 @@ void TSqlEngine::AttachExternal(const TExternalSchema& ext) {
   // Left unattached: the statement then fails with "Invalid object name".
 }
 
-bool TSqlEngine::IsTextColumn(const std::string& name) {
-  if (!textColumnsKnown_) {
-    textColumns_.clear();
-    for (const auto& schema : schemas_) {
-      sqlite3_stmt* tables = nullptr;
-      const std::string sql = "SELECT name FROM " + Quote(schema) + ".sqlite_master WHERE type IN ('table','view')";
-      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &tables, nullptr) != SQLITE_OK) continue;
-      while (sqlite3_step(tables) == SQLITE_ROW) {
-        const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
-        sqlite3_stmt* cols = nullptr;
-        const std::string info = "PRAGMA " + Quote(schema) + ".table_info(" + Quote(table) + ")";
-        if (sqlite3_prepare_v2(db_, info.c_str(), -1, &cols, nullptr) != SQLITE_OK) continue;
-        while (sqlite3_step(cols) == SQLITE_ROW) {
-          const std::string column = Lower(reinterpret_cast<const char*>(sqlite3_column_text(cols, 1)));
-          const auto* declared = sqlite3_column_text(cols, 2);
-          TSqlType type;
-          const bool text = declared != nullptr && ParseSqlType(reinterpret_cast<const char*>(declared), type) &&
-                            type.IsCharacter();
-          auto it = textColumns_.find(column);
-          if (it == textColumns_.end()) textColumns_[column] = text;
-          else it->second = it->second && text;
+void TSqlEngine::LearnColumns() {
+  columns_.clear();
+  for (const auto& schema : schemas_) {
+    sqlite3_stmt* tables = nullptr;
+    const std::string sql = "SELECT name FROM " + Quote(schema) + ".sqlite_master WHERE type IN ('table','view')";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &tables, nullptr) != SQLITE_OK) continue;
+    while (sqlite3_step(tables) == SQLITE_ROW) {
+      const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
+      sqlite3_stmt* cols = nullptr;
+      const std::string info = "PRAGMA " + Quote(schema) + ".table_info(" + Quote(table) + ")";
+      if (sqlite3_prepare_v2(db_, info.c_str(), -1, &cols, nullptr) != SQLITE_OK) continue;
+      while (sqlite3_step(cols) == SQLITE_ROW) {
+        const std::string column = Lower(reinterpret_cast<const char*>(sqlite3_column_text(cols, 1)));
+        const auto* declared = sqlite3_column_text(cols, 2);
+        TSqlType type;
+        const bool known = declared != nullptr && ParseSqlType(reinterpret_cast<const char*>(declared), type);
+        const std::string text = known ? type.Declaration() : std::string();
+        const bool isText = known && type.IsCharacter();
+        auto it = columns_.find(column);
+        if (it == columns_.end()) {
+          columns_[column] = {text, isText};
+        } else {
+          if (it->second.first != text) it->second.first.clear();
+          it->second.second = it->second.second && isText;
         }
-        sqlite3_finalize(cols);
       }
-      sqlite3_finalize(tables);
+      sqlite3_finalize(cols);
     }
-    textColumnsKnown_ = true;
+    sqlite3_finalize(tables);
   }
-  const auto it = textColumns_.find(Lower(name));
-  return it != textColumns_.end() && it->second;
+  columnsKnown_ = true;
+}
+
+bool TSqlEngine::IsTextColumn(const std::string& name) {
+  if (!columnsKnown_) LearnColumns();
+  const auto it = columns_.find(Lower(name));
+  return it != columns_.end() && it->second.second;
+}
+
+std::string TSqlEngine::ColumnType(const std::string& name) {
+  if (!columnsKnown_) LearnColumns();
+  const auto it = columns_.find(Lower(name));
+  return it == columns_.end() ? std::string() : it->second.first;
 }
 
 void TSqlEngine::RefreshCatalog() { FillCatalog(db_, current_, schemas_, Databases()); }

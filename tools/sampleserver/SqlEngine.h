@@ -40,10 +40,12 @@ class TSqlEngine {
   void AttachExternal(const TExternalSchema& schema);
   // Rebuilds the catalogue tables from the attached schemas.
   void RefreshCatalog();
-  // See TTranslateContext::IsTextColumn. Cached until ForgetSchema.
+  // See TTranslateContext::IsTextColumn and ColumnType. Cached until
+  // ForgetSchema.
   bool IsTextColumn(const std::string& name);
+  std::string ColumnType(const std::string& name);
   // Drops cached schema knowledge (after DDL or USE).
-  void ForgetSchema() { textColumnsKnown_ = false; }
+  void ForgetSchema() { columnsKnown_ = false; }
 
   // Prepares translated SQL; throws TSqlError with SQL Server's number.
   sqlite3_stmt* Prepare(const std::string& sql);
@@ -87,8 +89,11 @@ class TSqlEngine {
   std::vector<std::string> schemas_;   // attached schemas of the current database
   std::vector<std::string> external_;  // attached aliases of other databases
   std::map<std::string, TVariable> variables_;
-  bool textColumnsKnown_ = false;
-  std::map<std::string, bool> textColumns_;  // lower-case name -> only ever text
+  void LearnColumns();
+  bool columnsKnown_ = false;
+  // Lower-case column name -> its declared SQL Server type when every
+  // table declares it alike, else empty; and whether it is always text.
+  std::map<std::string, std::pair<std::string, bool>> columns_;
 };
 
 }  // namespace rowspill::sampleserver

@@ -1,5 +1,7 @@
 #include "SqlTranslator.h"
 
+#include "SqlType.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -190,6 +192,10 @@ class TTranslator {
           f == "SUSER_NAME" || f == "HOST_NAME" || f == "APP_NAME")
         return "nvarchar(128)";
       if (f == "LEN" || f == "DATALENGTH" || f == "CHARINDEX") return "int";
+      if ((f == "MIN" || f == "MAX" || f == "SUM" || f == "AVG") && ctx_.ColumnType) {
+        const std::string hint = AggregateHint(f, from + 2, to - 1);
+        if (!hint.empty()) return hint;
+      }
       if (f == "CAST") {
         for (size_t i = to - 2; i > from + 2; --i) {
           if (in_[i].IsWord("AS")) return TypeText(i + 1, to - 1);
@@ -201,6 +207,36 @@ class TTranslator {
       }
     }
     return "";
+  }
+
+  // MIN/MAX keep the column's type; SUM and AVG widen it as SQL Server
+  // does (int stays int, decimal(p,s) becomes decimal(38,s), AVG of a
+  // decimal gets at least 6 decimals). Only for a single column argument.
+  std::string AggregateHint(const std::string& f, size_t from, size_t to) const {
+    size_t last = from;
+    if (from >= to || !in_[from].IsName()) return "";
+    for (size_t k = from + 1; k < to; k += 2) {
+      if (!(in_[k].IsSymbol(".") && k + 1 < to && in_[k + 1].IsName())) return "";
+      last = k + 1;
+    }
+    const std::string declared = ctx_.ColumnType(in_[last].Name());
+    TSqlType t;
+    if (declared.empty() || !ParseSqlType(declared, t)) return "";
+    if (f == "MIN" || f == "MAX") return t.IsCharacter() && t.IsMax() ? "" : declared;
+    switch (t.Id) {
+      case TSqlTypeId::TinyInt:
+      case TSqlTypeId::SmallInt:
+      case TSqlTypeId::Int: return "int";
+      case TSqlTypeId::BigInt: return "bigint";
+      case TSqlTypeId::Money:
+      case TSqlTypeId::SmallMoney: return "money";
+      case TSqlTypeId::Float:
+      case TSqlTypeId::Real: return "float";
+      case TSqlTypeId::Decimal:
+      case TSqlTypeId::Numeric:
+        return "decimal(38," + std::to_string(f == "AVG" ? std::max(t.Scale, 6) : t.Scale) + ")";
+      default: return "";
+    }
   }
 
   std::string TypeText(size_t from, size_t to) const {

@@ -72,6 +72,9 @@ struct TTranslateContext {
   // True for a column name declared with a character type in the current
   // database (and with no other type anywhere): "+" next to it joins text.
   std::function<bool(const std::string&)> IsTextColumn;
+  // The declared type of a column name when all tables agree, else empty;
+  // types MIN/MAX/SUM/AVG over that column as SQL Server does.
+  std::function<std::string(const std::string&)> ColumnType;
   std::string VersionBanner;
   int Spid = 51;
 };
