@@ -98,6 +98,15 @@ TEST_F(SqlTest, UnnamedExpressionColumnsHaveNoName) {
   EXPECT_EQ(results[0].Types[0], SQL_INTEGER);
 }
 
+TEST_F(SqlTest, ExecRunsKnownProceduresFromABatch) {
+  EXPECT_EQ(c_->Scalar("exec sp_executesql N'select Customer from Orders where ID = @id', N'@id int', @id = 2"), "Bob");
+  auto tables = c_->Query("exec sp_tables @table_name = 'Ord%', @table_owner = 'dbo'");
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0][2], "Orders");
+  auto columns = c_->Query("EXECUTE sp_columns Orders");
+  EXPECT_EQ(columns.size(), 4u);
+}
+
 TEST_F(SqlTest, ExpressionStartingWithNullStillCarriesLaterValues) {
   auto rows = c_->Query("select Amount * 2 from Orders order by ID desc");  // ID 4 first, then 3 (NULL)
   ASSERT_EQ(rows.size(), 4u);
@@ -194,6 +203,7 @@ TEST_F(SqlTest, ErrorsCarrySqlServerNumbers) {
       {"select * from Orders where", 102, "Incorrect syntax"},
       {"select 'unclosed", 105, "Unclosed quotation mark"},
       {"exec sp_who", 2812, "Could not find stored procedure 'sp_who'."},
+      {"exec sp_executesql N'select * from Nope'", 208, "Invalid object name 'Nope'."},
       // A schema name cannot lead outside the database's folder.
       {"select * from Archive.[../Sales/dbo].Orders", 208, "Invalid object name"},
       {"attach database '/tmp/x.sqlite' as x", 50000, "does not support ATTACH"},

@@ -363,6 +363,10 @@ TSession::TOutcome TSession::RunSql(const std::string& sql, bool finalDone, TTok
       Done(doneToken, static_cast<uint16_t>(kDoneError | (finalDone ? 0 : kDoneMore)), 0, 0);
       return TOutcome::Error;
     }
+    if (outcome == TOutcome::Error && more != 0 && finalDone) {
+      // The batch stops here; its response still ends with a final DONE.
+      Done(doneToken, kDoneError, 0, 0);
+    }
     if (outcome != TOutcome::Ok) return outcome;
     if (!stream_.FlushFull()) return TOutcome::Dropped;
     if (stream_.AttentionPending()) return TOutcome::Attention;
@@ -472,6 +476,25 @@ TSession::TOutcome TSession::RunStatement(const TStatement& st, uint16_t more, T
       sqlite3_value_free(v);
       Done(doneToken, more, 0, 0);
       return TOutcome::Ok;
+    }
+    case TStatementKind::Exec: {
+      // A procedure called from a batch runs as if called by RPC.
+      TRpcCall call;
+      call.ProcName = st.Procedure;
+      for (const auto& [name, exprSql] : st.Arguments) {
+        TRpcParameter p;
+        p.Name = name;
+        sqlite3_value* v = engine_->Evaluate(exprSql);
+        p.IsNull = sqlite3_value_type(v) == SQLITE_NULL;
+        const auto* text = sqlite3_value_text(v);
+        p.Text = text ? reinterpret_cast<const char*>(text) : "";
+        p.TypeName = sqlite3_value_type(v) == SQLITE_INTEGER ? "bigint"
+                     : sqlite3_value_type(v) == SQLITE_FLOAT ? "float"
+                                                             : "nvarchar(4000)";
+        p.Value.reset(v);
+        call.Parameters.push_back(std::move(p));
+      }
+      return RunRpcCall(call, more == 0);
     }
     case TStatementKind::Ignored:
       Done(doneToken, more, 0, 0);

@@ -931,8 +931,43 @@ TStatement TranslateStatement(const TTokenList& tokens, const TTranslateContext&
     return st;
   }
   if (word == "EXEC" || word == "EXECUTE") {
-    const std::string name = tokens.size() > 1 ? tokens[1].Name() : std::string();
-    throw TSqlError{2812, "Could not find stored procedure '" + name + "'."};
+    if (tokens.size() < 2 || !tokens[1].IsName()) throw Unsupported("EXEC of this form");
+    size_t k = 1;
+    std::string name = tokens[k].Name();
+    while (k + 2 < tokens.size() && tokens[k + 1].IsSymbol(".") && tokens[k + 2].IsName()) {
+      k += 2;
+      name = tokens[k].Name();
+    }
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    st.Kind = TStatementKind::Exec;
+    st.Procedure = name;
+    ++k;
+    while (k < tokens.size()) {
+      std::string argName;
+      if (k + 1 < tokens.size() && tokens[k].Kind == TTokenKind::Variable && tokens[k + 1].IsSymbol("=")) {
+        argName = tokens[k].Text;
+        k += 2;
+      }
+      size_t end = k;
+      int depth = 0;
+      while (end < tokens.size()) {
+        if (tokens[end].IsSymbol("(")) ++depth;
+        if (tokens[end].IsSymbol(")")) --depth;
+        if (depth == 0 && tokens[end].IsSymbol(",")) break;
+        ++end;
+      }
+      size_t exprEnd = end;
+      if (exprEnd > k && (tokens[exprEnd - 1].IsWord("OUTPUT") || tokens[exprEnd - 1].IsWord("OUT"))) --exprEnd;
+      if (exprEnd <= k) throw TSqlError{102, "Incorrect syntax near ','."};
+      if (exprEnd - k == 1 && tokens[k].IsName()) {
+        // A bare name passed to a procedure is a string: EXEC sp_columns Orders.
+        st.Arguments.emplace_back(argName, QuoteString(tokens[k].Name()));
+      } else {
+        st.Arguments.emplace_back(argName, ExpressionSql(tokens, k, exprEnd, ctx, st));
+      }
+      k = end + 1;
+    }
+    return st;
   }
   if (!word.empty()) throw Unsupported(word);
   throw TSqlError{102, "Incorrect syntax near '" + first.Text + "'."};

@@ -35,6 +35,7 @@ enum class TStatementKind {
   Use,
   Begin, Commit, Rollback,
   Print,
+  Exec,         // EXEC procedure [@name =] value, ...
   Ignored,      // accepted and done (SAVE TRAN ...)
 };
 
@@ -59,6 +60,8 @@ struct TStatement {
   std::string Variable;     // SetVariable
   std::string ExprSql;      // SetVariable/Print: SQLite expression
   std::vector<TVariableDecl> Declarations;
+  std::string Procedure;  // Exec: lower-case name without schema
+  std::vector<std::pair<std::string, std::string>> Arguments;  // Exec: name (may be empty), SQLite expression
   std::vector<TExternalSchema> ExternalSchemas;
   bool ReferencesCatalog = false;
 };
