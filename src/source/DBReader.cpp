@@ -1,12 +1,11 @@
 #include "source/DBReader.h"
 
-#include "base/FileNameSanitizer.h"
-
 #include <algorithm>
 
 #include "app/Log.h"
 #include "app/Paths.h"
 #include "base/Errors.h"
+#include "base/FileNameSanitizer.h"
 #include "base/StrUtils.h"
 #include "source/DBConnection.h"
 #include "source/odbc/OdbcQuery.h"
@@ -15,6 +14,16 @@
 
 namespace rowspill {
 
+namespace {
+
+TScriptErrorHandler& ScriptErrorHandler() {
+  static TScriptErrorHandler handler;
+  return handler;
+}
+
+}  // namespace
+
+void SetScriptErrorHandler(TScriptErrorHandler handler) { ScriptErrorHandler() = std::move(handler); }
 
 // ---- TDBReader ----
 
@@ -39,6 +48,7 @@ TUniDBReader::TUniDBReader() {
   script_->OnError = [](const std::string& statement, const std::string& error) {
     GlobalLog().Debug("Script Error: " + statement + "\r\n" + error);
     TLog::GetLogger("cmdline").Error("Run sql error: " + statement + "\r\n" + error);
+    if (ScriptErrorHandler()) ScriptErrorHandler()(error);
     return odbc::TErrorAction::Continue;
   };
 }

@@ -8,6 +8,7 @@
 // stay valid until the next Next, GotoIndex, Close or Open.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ namespace odbc {
 class TOdbcQuery;
 class TOdbcScript;
 }  // namespace odbc
+
+// The application's handler for errors of script statements that the
+// reader goes on past (shows them in interactive runs). Installed by the
+// application at start-up; without one they are only logged.
+using TScriptErrorHandler = std::function<void(const std::string& message)>;
+void SetScriptErrorHandler(TScriptErrorHandler handler);
 
 class TDBReader : public TDataReader {
  public:

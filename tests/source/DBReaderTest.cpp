@@ -164,8 +164,13 @@ TEST_F(DBReaderTest, FailingStatementsAreLoggedAndTheScriptGoesOn) {
   StartWith(kNumbers);
   TMemoryLogAppender memory;
   TLog::GetLogger("cmdline").AddAppender(&memory);
+  std::vector<std::string> handled;
+  SetScriptErrorHandler([&](const std::string& message) { handled.push_back(message); });
   OpenReader("select * from Missing\nGO\nselect n from Nums where n = 2");
+  SetScriptErrorHandler(nullptr);
   TLog::GetLogger("cmdline").RemoveAppender(&memory);
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_NE(handled[0].find("Missing"), std::string::npos);
   EXPECT_NE(memory.GetText().find("Run sql error: select * from Missing"), std::string::npos);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"2"}));
 }
