@@ -16,6 +16,7 @@ const char* kCatalog =
     "CREATE INDEX IX_Orders_Created ON Orders(Created);"
     "CREATE TABLE Lines(OrderID int NOT NULL, LineNo int NOT NULL, Qty int, PRIMARY KEY (OrderID, LineNo));"
     "CREATE TABLE [O'Brien](x int);"
+    "CREATE TABLE [Gr\xC3\xB6\xC3\x9F" "e](Ma\xC3\x9F int);"
     "CREATE VIEW BigOrders AS SELECT * FROM Orders WHERE Amount > 100;";
 
 class DBDictionaryTest : public DBFixture {
@@ -29,7 +30,7 @@ class DBDictionaryTest : public DBFixture {
 };
 
 TEST_F(DBDictionaryTest, ListsTablesViewsSchemasAndDatabases) {
-  EXPECT_EQ(dict->GetTables("dbo"), TStringList({"Lines", "O'Brien", "Orders"}));
+  EXPECT_EQ(dict->GetTables("dbo"), TStringList({"Gr\xC3\xB6\xC3\x9F" "e", "Lines", "O'Brien", "Orders"}));
   EXPECT_EQ(dict->GetViews("dbo"), TStringList({"BigOrders"}));
   EXPECT_TRUE(dict->GetTables("nobody").Empty());
   TStringList schemas = dict->GetSchemas();
@@ -57,6 +58,7 @@ TEST_F(DBDictionaryTest, DeclaredTypes) {
 
 TEST_F(DBDictionaryTest, NamesWithQuotesAreSafe) {
   EXPECT_EQ(dict->GetDBFieldTypes("dbo", "O'Brien").Values("x"), "int");
+  EXPECT_EQ(dict->GetDBFieldTypes("dbo", "Gr\xC3\xB6\xC3\x9F" "e").Values("Ma\xC3\x9F"), "int");
   EXPECT_TRUE(dict->GetDBFieldTypes("dbo", "x' or '1'='1").Empty());
   EXPECT_EQ(dict->GetTableInfo("dbo", "O'Brien")->Columns, TStringList({"x"}));
   EXPECT_EQ(dict->GetSelectSql("dbo", "O'Brien"), "select * from [dbo].[O'Brien]");
