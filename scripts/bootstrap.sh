@@ -37,3 +37,18 @@ if ! odbcinst -q -d -n FreeTDS >/dev/null 2>&1; then
     rm -f "$tmp"
   fi
 fi
+
+# The strictest TDS client, for the sample server's fidelity check. Optional:
+# that test skips cleanly when the module is missing, so a machine without
+# the npm registry still builds and tests.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -f "$root/tests/sampleserver/tedious/package-lock.json" ] && [ ! -d "$root/tests/sampleserver/tedious/node_modules/tedious" ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    SUDO=""; if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends nodejs npm >/dev/null 2>&1 || true
+  fi
+  if command -v npm >/dev/null 2>&1; then
+    npm ci --prefix "$root/tests/sampleserver/tedious" --no-audit --no-fund >/dev/null 2>&1 ||
+      echo "bootstrap: tedious could not be installed; its check will be skipped" >&2
+  fi
+fi
