@@ -7,6 +7,7 @@
 #include "model/ConvertGlobalStore.h"
 #include "source/DBConnection.h"
 #include "source/DBObjectFactory.h"
+#include "source/DBReader.h"
 #include "source/odbc/OdbcQuery.h"
 
 namespace rowspill {
@@ -160,10 +161,17 @@ TRowspill& TRowspill::Create(const std::string& programPath, std::vector<std::st
     owner->CreateDBObjectFactories();
     UConvertGlobalStore::SessionObjectFactory = owner->SessionObjectFactory.get();
     UConvertGlobalStore::ReadsDateTimeAsIsoText = owner->ReadsDateTimeAsIsoText();
+    // A failing statement of a script goes to the application's error
+    // handling, as any unhandled error does (shown only in interactive runs).
+    TApp* app = owner.get();
+    SetScriptErrorHandler([app](const std::string& message) { app->HandleException(message); });
   }
   return *owner;
 }
 
-void TRowspill::Release() { Owner().reset(); }
+void TRowspill::Release() {
+  SetScriptErrorHandler(nullptr);
+  Owner().reset();
+}
 
 }  // namespace rowspill
