@@ -9,6 +9,7 @@
 #include "source/DBLogon.h"
 #include "source/DBReader.h"
 #include "source/SqlExecutor.h"
+#include "writers/dialects/DBHelper.h"
 
 namespace rowspill {
 
@@ -17,15 +18,7 @@ TDBObjectFactory* UDBGlobalStore::DestDBObjectFactory = nullptr;
 TDBConvertObjectFactory* UDBConvertGlobalStore::SourceDBConvertObjectFactory = nullptr;
 TDBConvertObjectFactory* UDBConvertGlobalStore::DestDBConvertObjectFactory = nullptr;
 
-std::string GetDBTypePrefix(const std::string& providerOrType) {
-  std::string l = LowerCase(providerOrType);
-  if (l.find("postgres") != std::string::npos) return "Postgres";
-  if (l.find("sql server") != std::string::npos) return "MsSql";
-  if (l.find("mysql") != std::string::npos) return "Mysql";
-  if (l.find("sqlite") != std::string::npos) return "Sqlite";
-  if (l.find("dbf") != std::string::npos) return "DBF";
-  return providerOrType;
-}
+std::string GetDBTypePrefix(const std::string& providerOrType) { return DBTypePrefix(providerOrType); }
 
 std::string GetProviderName(const std::string& dbType) {
   if (dbType == "MsSql") return "SQL Server";
