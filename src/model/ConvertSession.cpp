@@ -61,9 +61,20 @@ void TConvertSession::SaveToFile(const std::string& fileName) {
 void TConvertSession::LoadFromFile(const std::string& fileName) {
   TTaskSession::LoadFromFile(fileName);
   const std::string section = EffectiveSection();
+  // The session was made for sides its factory derived from the file (an
+  // older file names no SourceType, or "SelectFile" with a "FileType");
+  // reading the file's own convert type keys must not blank them out, or
+  // the session would describe sides its sets are not made for.
+  const std::string sourceType = convertTypeOptions_->SourceType;
+  const std::string destType = convertTypeOptions_->DestType;
   for (TDataConvertModel* model : modelOrder_) {
     model->LoadFromFile(fileName, section);
     model->Refresh();
+    if (model == convertTypeOptions_) {
+      auto placeholder = [](const std::string& t) { return t.empty() || t == "SelectFile" || t == "SelectFileSet"; };
+      if (convertTypeOptions_->SourceType.empty()) convertTypeOptions_->SourceType = sourceType;
+      if (placeholder(convertTypeOptions_->DestType) && !destType.empty()) convertTypeOptions_->DestType = destType;
+    }
   }
   if (convertTypeOptions_->ConvertType.empty())
     convertTypeOptions_->ConvertType = factory_.GetConvertTypeByExt(std::filesystem::path(fileName).extension().string());
