@@ -39,8 +39,10 @@ for s in sessions/*.ul?; do
 done
 
 echo
-echo "Files written (in $demo/output):"
-find output -type f | sort | sed 's/^/  /'
+echo "Files written:"
+find "$demo/output" -type f | sort | while read -r f; do
+  printf '  %s (%s lines)\n' "$f" "$(wc -l <"$f")"
+done
 echo
 echo "Log: $demo/rowspill.log"
-grep -E 'Success|Partly|Failed|error' "$demo/rowspill.log" | sed 's/^/  /' || true
+grep -E '\[info\]|Total Convert Records|Succeeded|Failed|\[error\]' "$demo/rowspill.log" | sed 's/^\[[^]]*\] /  /' || true
