@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "OdbcClient.h"
@@ -119,7 +120,14 @@ TEST_F(ProtocolTest, LargeResultCrossesManyPackets) {
 }
 
 TEST_F(ProtocolTest, ConcurrentConnectionsEachGetTheirRows) {
+  // unixODBC's driver manager loads a driver library unsafely when several
+  // threads connect first at the same moment ("Can't open lib"); the
+  // product connects from one thread, so the test loads the driver once
+  // before its threads start and keeps it loaded.
+  TOdbcConnection warm(server_.OdbcConnectionString("Sales"));
   std::atomic<int> good{0};
+  std::mutex errorLock;
+  std::string firstError;
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([&, t] {
@@ -130,12 +138,14 @@ TEST_F(ProtocolTest, ConcurrentConnectionsEachGetTheirRows) {
           if (v != std::to_string(1000 * (t + 1))) return;
         }
         ++good;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(errorLock);
+        if (firstError.empty()) firstError = e.what();
       }
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(good.load(), 6);
+  EXPECT_EQ(good.load(), 6) << firstError;
 }
 
 TEST_F(ProtocolTest, ServerStopsCleanlyOnSigterm) {
