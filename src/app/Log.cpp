@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/StrUtils.h"
 
 namespace rowspill {
@@ -84,18 +85,9 @@ void AppendLogLine(const std::string& fileName, const std::string& text) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::string line = "[" + LogTimeStamp() + "] " + text + "\r\n";
-  const char* p = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw EInOutError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
+  if (int err = WriteAll(fd, line)) {
+    ::close(fd);
+    throw EInOutError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
   }
   if (::close(fd) != 0)
     throw EInOutError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));

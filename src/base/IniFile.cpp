@@ -12,6 +12,7 @@
 
 #include "base/Errors.h"
 #include "base/StrUtils.h"
+#include "base/StringList.h"
 #include "base/TextCodec.h"
 
 namespace rowspill {
@@ -76,46 +77,6 @@ std::string ExpandFileName(const std::string& fileName) {
   return p.lexically_normal().string();
 }
 
-void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
-  auto fail = [&](int err) {
-    throw EInOutError("Unable to write to " + fileName + ": " + std::strerror(err));
-  };
-  std::filesystem::path target(fileName);
-  std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  std::string tmpl = dir + "/." + target.filename().string() + ".tmp-XXXXXX";
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) fail(errno);
-  struct stat st;
-  if (stat(fileName.c_str(), &st) == 0)
-    fchmod(fd, st.st_mode & 07777);
-  else
-    fchmod(fd, 0644);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      fail(err);
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    fail(err);
-  }
-  if (::rename(tmpl.c_str(), fileName.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    fail(err);
-  }
-}
-
 TIniFile::TIniFile() = default;
 
 TIniFile::TIniFile(const std::string& fileName) : fileName_(ExpandFileName(fileName)) {
@@ -131,18 +92,9 @@ TIniFile::TIniFile(const std::string& fileName) : fileName_(ExpandFileName(fileN
 }
 
 void TIniFile::SetText(std::string_view text) {
-  lines_.clear();
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t e = text.find_first_of("\r\n", pos);
-    if (e == std::string_view::npos) {
-      lines_.emplace_back(text.substr(pos));
-      break;
-    }
-    lines_.emplace_back(text.substr(pos, e - pos));
-    if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
-    pos = e + 1;
-  }
+  TStringList lines;
+  lines.SetText(text);
+  lines_ = lines.Items();
   modified_ = true;
 }
 

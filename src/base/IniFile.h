@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileIO.h"
+
 namespace rowspill {
 
 class TIniFile {
@@ -99,10 +101,5 @@ class TIniFile {
 // Makes a path absolute against the current directory (no normalisation of
 // symbolic links).
 std::string ExpandFileName(const std::string& fileName);
-
-// Writes bytes to a file through a temporary file in the same folder and a
-// rename; keeps the existing file's permissions. Raises EInOutError
-// "Unable to write to <file>: <reason>".
-void WriteFileAtomically(const std::string& fileName, std::string_view bytes);
 
 }  // namespace rowspill

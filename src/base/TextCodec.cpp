@@ -25,15 +25,6 @@ class Iconv {
   iconv_t cd_;
 };
 
-// Length of the UTF-8 sequence starting with lead byte c (1 for invalid).
-size_t Utf8SeqLen(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
 void Convert(iconv_t cd, std::string_view in, std::string& out, bool inputIsUtf8) {
   char* src = const_cast<char*>(in.data());
   size_t left = in.size();
@@ -104,22 +95,12 @@ std::string CodePageToUtf8(std::string_view bytes, const std::string& codePage) 
 }
 
 void Utf8ToUtf16(std::string_view s, bool bigEndian, std::string& out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0, n = s.size();
   while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
     uint32_t cp;
-    size_t len = Utf8SeqLen(c);
-    bool ok = i + len <= n && (len > 1 || c < 0x80);
-    if (ok) {
-      cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-      for (size_t k = 1; k < len && ok; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) ok = false;
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-      if (ok && (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    }
-    if (!ok) {
+    size_t len;
+    if (!DecodeUtf8(bytes, n, i, cp, len)) {
       PutUnit(0xFFFD, bigEndian, out);
       ++i;
       continue;

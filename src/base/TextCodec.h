@@ -3,10 +3,44 @@
 // Stateless functions; safe to call from any thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace rowspill {
+
+// Length of the UTF-8 sequence a lead byte starts (1 for a byte that starts
+// none, so callers step over it).
+inline size_t Utf8SeqLen(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+// Decodes the UTF-8 sequence at s[i] (of n bytes) into cp and its length;
+// false for an ill-formed one (overlong, surrogate, beyond U+10FFFF,
+// truncated), after which the caller consumes a single byte. Inline: it is
+// on the per-value path of the output encoders.
+inline bool DecodeUtf8(const unsigned char* s, size_t n, size_t i, uint32_t& cp, size_t& len) {
+  unsigned char c = s[i];
+  len = Utf8SeqLen(c);
+  if (len == 1) {
+    cp = c;
+    return c < 0x80;
+  }
+  if (i + len > n) return false;
+  cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char cc = s[i + k];
+    if ((cc & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (cc & 0x3Fu);
+  }
+  constexpr uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+  return cp >= minimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
 
 // UTF-8 to the code page; characters the code page cannot hold become "?".
 // Appends to `out` so callers can reuse one buffer.

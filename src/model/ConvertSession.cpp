@@ -5,6 +5,7 @@
 
 #include "app/Log.h"
 #include "base/Errors.h"
+#include "base/IniFile.h"
 #include "model/SessionObjectFactory.h"
 
 namespace rowspill {
@@ -67,8 +68,10 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
   // the session would describe sides its sets are not made for.
   const std::string sourceType = convertTypeOptions_->SourceType;
   const std::string destType = convertTypeOptions_->DestType;
+  // One read of the file serves all six models.
+  const TIniFile ini(fileName);
   for (TDataConvertModel* model : modelOrder_) {
-    model->LoadFromFile(fileName, section);
+    model->LoadFromIni(ini, section);
     model->Refresh();
     if (model == convertTypeOptions_) {
       auto placeholder = [](const std::string& t) { return t.empty() || t == "SelectFile" || t == "SelectFileSet"; };
@@ -91,7 +94,11 @@ bool TConvertSession::Equals(const TTaskSession& other) const {
 
 void TConvertSession::SaveModels(const std::string& fileName) {
   const std::string section = EffectiveSection();
-  for (TDataConvertModel* model : modelOrder_) model->SaveToFile(fileName, section);
+  // All six models go into one edit of the file, written once (and
+  // atomically): a failure never leaves some models saved and others not.
+  TIniFile ini(fileName);
+  for (TDataConvertModel* model : modelOrder_) model->SaveToIni(ini, section);
+  ini.UpdateFile();
 }
 
 bool TConvertSession::IsBlank() const {

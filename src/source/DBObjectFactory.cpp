@@ -60,6 +60,13 @@ std::unique_ptr<TUniDBReader> TDBConvertObjectFactory::NewReader() const {
   return reader;
 }
 
+std::unique_ptr<TUniDBReader> NewSourceReader(TDBObjectFactory* factory, TDBConvertObjectFactory* convertFactory) {
+  if (convertFactory != nullptr) return convertFactory->NewReader();
+  auto reader = std::make_unique<TUniDBReader>();
+  if (factory != nullptr) reader->SetConnection(&factory->GetConnection());
+  return reader;
+}
+
 std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(
     const std::string& dbType) {
   return TRttiUtil::CreateByBaseName<TDateFormatParser>(GetDBTypePrefix(dbType) + "DateFormatParser",

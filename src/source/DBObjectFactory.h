@@ -72,6 +72,11 @@ class TDBConvertObjectFactory {
   TDBConnection* connection_ = nullptr;
 };
 
+// The database reader a source options object reads through: made by the
+// convert factory when there is one (with the configured rows per fetch),
+// otherwise bound to the database factory's connection (tests).
+std::unique_ptr<TUniDBReader> NewSourceReader(TDBObjectFactory* factory, TDBConvertObjectFactory* convertFactory);
+
 struct UDBGlobalStore {
   static TDBObjectFactory* SourceDBObjectFactory;
   static TDBObjectFactory* DestDBObjectFactory;

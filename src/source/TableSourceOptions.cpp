@@ -220,13 +220,7 @@ void TTableSourceOptions::CreateTableStruct() {
 TDataReader* TTableSourceOptions::DataReader() { return rawReader_.get(); }
 
 void TTableSourceOptions::CreateDataReader() {
-  std::unique_ptr<TUniDBReader> reader;
-  if (convertFactory_ != nullptr) {
-    reader = convertFactory_->NewReader();
-  } else {
-    reader = std::make_unique<TUniDBReader>();
-    if (factory_ != nullptr) reader->SetConnection(&factory_->GetConnection());
-  }
+  std::unique_ptr<TUniDBReader> reader = NewSourceReader(factory_, convertFactory_);
   dbReader_ = reader.get();
   rawReader_ = std::move(reader);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 
 namespace rowspill {
 
@@ -88,18 +89,9 @@ void TOutputFile::Create(const std::string& fileName, bool backup) {
 
 void TOutputFile::Flush() {
   if (fd_ < 0) throw EInOutError("Cannot write file \"" + fileName_ + "\". The file is not open.");
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0) {
-    ssize_t w = ::write(fd_, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      buffer_.clear();
-      Fail("Cannot write file", err);
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
+  if (int err = WriteAll(fd_, buffer_)) {
+    buffer_.clear();
+    Fail("Cannot write file", err);
   }
   written_ += buffer_.size();
   buffer_.clear();

@@ -6,41 +6,13 @@
 #include <cstring>
 
 #include "base/Errors.h"
+#include "base/TextCodec.h"
 
 namespace rowspill {
 
 namespace {
 
 const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);
-
-size_t Utf8SeqLen(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-// Decodes one UTF-8 sequence at s[i]; returns false for an ill-formed one
-// (the caller then consumes a single byte).
-bool DecodeUtf8(const unsigned char* s, size_t n, size_t i, uint32_t& cp, size_t& len) {
-  unsigned char c = s[i];
-  len = Utf8SeqLen(c);
-  if (len == 1) {
-    cp = c;
-    return c < 0x80;
-  }
-  if (i + len > n) return false;
-  cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char cc = s[i + k];
-    if ((cc & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (cc & 0x3Fu);
-  }
-  static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  return true;
-}
 
 inline char* PutUnit(char* p, uint32_t u, bool be) {
   if (be) {
