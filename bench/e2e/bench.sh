@@ -16,23 +16,7 @@ prog="$build/bin/rowspill"
 for f in "$server" "$prog"; do
   [ -x "$f" ] || { echo "build the rowspill and sampleserver targets first ($f missing)" >&2; exit 1; }
 done
-for tool in sqlite3 freebcp; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$pid" ] && wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/data/Bench" "$work/home"
-echo "building the $rows-row table ..."
-sed "s/WHERE i < 1000000/WHERE i < $rows/" "$root/bench/sampleserver/make-bench-data.sql" |
-  sqlite3 "$work/data/Bench/dbo.sqlite"
-
-"$server" --listen 127.0.0.1:0 --data "$work/data" --login bench:bench > "$work/server.out" &
-pid=$!
-for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
-printf '[bench]\n\thost = 127.0.0.1\n\tport = %s\n\ttds version = 7.4\n\tclient charset = UTF-8\n' "$port" > "$work/freetds.conf"
-export FREETDSCONF="$work/freetds.conf"
+. "$root/bench/serve-bench-data.sh"
 export XDG_DATA_HOME="$work/home" XDG_CONFIG_HOME="$work/home"
 # A larger fetch block, as a user exporting big tables would configure.
 mkdir -p "$work/home/Rowspill"

@@ -8,22 +8,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 server="$build/bin/sampleserver"
 [ -x "$server" ] || { echo "build the sampleserver target first ($server missing)" >&2; exit 1; }
-for tool in sqlite3 freebcp; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
-done
 rows=1000000
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/data/Bench"
-echo "building the $rows-row table ..."
-sqlite3 "$work/data/Bench/dbo.sqlite" < "$(dirname "$0")/make-bench-data.sql"
-
-"$server" --listen 127.0.0.1:0 --data "$work/data" --login bench:bench > "$work/server.out" &
-pid=$!
-for _ in $(seq 50); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
-printf '[bench]\n\thost = 127.0.0.1\n\tport = %s\n\ttds version = 7.4\n\tclient charset = UTF-8\n' "$port" > "$work/freetds.conf"
-export FREETDSCONF="$work/freetds.conf"
+. "$root/bench/serve-bench-data.sh"
 
 # CPU seconds (user + system) the server has used so far.
 server_cpu() {
