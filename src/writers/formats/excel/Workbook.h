@@ -48,9 +48,10 @@ class TWorkbook {
   // Append: rows continue after the sheet's last used row, which is
   // returned (0 for an empty sheet). Raises when no sheet has that name.
   virtual int64_t BeginAppendSheet(const std::string& name) = 0;
-  // Sheet management outside a sheet being written. Raise for an unknown
-  // name; DeleteSheet refuses to delete the last remaining sheet only at
-  // Save time (a workbook needs one sheet).
+  // Sheet management outside a sheet being written; both raise for an
+  // unknown name, RenameSheet also for a name CheckSheetName refuses or
+  // another sheet holds. Every sheet may go for a while (a new sheet usually
+  // follows); Save raises for a workbook left without any.
   virtual void DeleteSheet(const std::string& name) = 0;
   virtual void RenameSheet(const std::string& from, const std::string& to) = 0;
 
@@ -63,18 +64,23 @@ class TWorkbook {
   virtual void EndRow() = 0;
   virtual void EndSheet() = 0;
 
-  // Writes the complete workbook to `path` (a temporary name chosen by the
-  // caller; the file layer moves it into place). An existing workbook being
-  // edited is read from its own path, never from `path`.
-  virtual void Save(const std::string& path) = 0;
+  // Finishes the workbook at the output path given when it was opened.
+  // Until Save returns, that file is incomplete; a workbook destroyed
+  // without Save removes what it wrote there (and any scratch file).
+  virtual void Save() = 0;
 };
 
-// existingPath empty = a new workbook with no sheet yet. For an existing
-// file, raises EWorkbookError with a clear message for a file that is not a
-// workbook, is truncated or password-protected, or holds something an edit
-// cannot keep.
-std::unique_ptr<TWorkbook> OpenXlsxWorkbook(const std::string& existingPath);
-std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& existingPath);
+// existingPath empty = a new workbook with no sheet yet; otherwise the
+// workbook read from that file (which is never written). outputPath is
+// where the result goes: a temporary name in the destination folder chosen
+// by the caller, whose file layer moves it into place after Save. Sheet data
+// may stream to outputPath, or to scratch files beside it, as rows arrive.
+// outputPath may be empty when the workbook is only read (Sheets()).
+// For an existing file, raises EWorkbookError with a clear message for a
+// file that is not a workbook, is truncated or password-protected, or holds
+// something an edit cannot keep.
+std::unique_ptr<TWorkbook> OpenXlsxWorkbook(const std::string& existingPath, const std::string& outputPath);
+std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& existingPath, const std::string& outputPath);
 
 // Sheet-name rules shared by both packagings. CheckSheetName raises
 // EWorkbookError for an empty name, more than 31 UTF-16 units, one of
