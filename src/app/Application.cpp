@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "app/AppConfig.h"
-#include "app/Paths.h"
-#include "app/RunMode.h"
-#include "app/SettingsStore.h"
 #include "base/Errors.h"
 #include "base/StrUtils.h"
+#include "services/AppConfig.h"
+#include "services/Paths.h"
+#include "services/RunMode.h"
+#include "services/SettingsStore.h"
 
 namespace rowspill {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

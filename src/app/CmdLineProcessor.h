@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
 #include "base/StringList.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/OutfeedSessionObjectFactory.h"
+#include "dialects/DBHelper.h"
 #include "model/ClassRegistry.h"
 #include "parsing/DatabaseDateFormatParsers.h"
 #include "parsing/DateFormatParser.h"
@@ -11,7 +12,6 @@
 #include "writers/DestSetContainOptions.h"
 #include "writers/FileDestOptions.h"
 #include "writers/WriterRegistration.h"
-#include "writers/dialects/DBHelper.h"
 #if __has_include("source/TableSourceOptions.h")
 #include "source/QuerySourceOptions.h"
 #include "source/SchemaChoiceOptions.h"

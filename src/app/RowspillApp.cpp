@@ -2,13 +2,13 @@
 
 #include "app/CmdLineProcessor.h"
 #include "app/OutfeedSessionObjectFactory.h"
-#include "app/RunMode.h"
 #include "base/Errors.h"
 #include "model/ConvertGlobalStore.h"
+#include "odbc/OdbcQuery.h"
+#include "services/RunMode.h"
 #include "source/DBConnection.h"
 #include "source/DBObjectFactory.h"
 #include "source/DBReader.h"
-#include "source/odbc/OdbcQuery.h"
 
 namespace rowspill {
 

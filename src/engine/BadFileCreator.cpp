@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/Log.h"
-#include "app/Paths.h"
+#include "services/Log.h"
+#include "services/Paths.h"
 #include "writers/FileNames.h"
 
 namespace rowspill {

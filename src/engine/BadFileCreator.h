@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/DataReader.h"
 #include "model/ConvertItem.h"
+#include "rows/DataReader.h"
 #include "writers/TxtWriter.h"
 
 namespace rowspill {

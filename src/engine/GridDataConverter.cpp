@@ -1,12 +1,12 @@
 #include "engine/GridDataConverter.h"
 
-#include "app/Log.h"
 #include "base/Errors.h"
 #include "base/StrUtils.h"
-#include "engine/DataReader.h"
 #include "model/ConvertItem.h"
 #include "model/DestOptions.h"
-#include "writers/DataWriter.h"
+#include "rows/DataReader.h"
+#include "rows/DataWriter.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/Log.h"
 #include "base/StrUtils.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -1,8 +1,8 @@
 #include "engine/Outputer.h"
 
-#include "app/Log.h"
 #include "base/StrUtils.h"
 #include "engine/Ticks.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -9,14 +9,14 @@
 #include <sstream>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/Paths.h"
-#include "app/RunMode.h"
 #include "base/Errors.h"
 #include "base/StrUtils.h"
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/DestOptions.h"
+#include "services/Log.h"
+#include "services/Paths.h"
+#include "services/RunMode.h"
 
 namespace rowspill {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppConfig.h"
 #include "app/RowspillApp.h"
-#include "app/RunMode.h"
+#include "services/AppConfig.h"
+#include "services/RunMode.h"
 
 #ifdef ROWSPILL_WITH_UI
 #include "ui/GuiRunner.h"

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/Log.h"
 #include "base/Errors.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/Log.h"
 #include "base/Errors.h"
 #include "base/StrUtils.h"
 #include "model/ConvertMiscOptions.h"
 #include "model/ConvertRowsSelectOptions.h"
 #include "model/DestOptions.h"
 #include "model/SourceOptions.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -19,9 +19,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/DataReader.h"
-#include "engine/PartRowDataReader.h"
-#include "writers/DataWriter.h"
+#include "rows/DataReader.h"
+#include "rows/DataWriter.h"
+#include "rows/PartRowDataReader.h"
 
 namespace rowspill {
 

@@ -3,10 +3,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/Log.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "model/SessionObjectFactory.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -24,7 +24,7 @@
 
 #include "base/StringList.h"
 #include "model/DataConvertModel.h"
-#include "writers/DataWriter.h"
+#include "rows/DataWriter.h"
 
 namespace rowspill {
 

@@ -2,10 +2,10 @@
 
 #include <typeinfo>
 
-#include "app/Log.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -3,9 +3,9 @@
 #include <exception>
 #include <optional>
 
-#include "app/Log.h"
-#include "app/SettingsStore.h"
 #include "base/StrUtils.h"
+#include "services/Log.h"
+#include "services/SettingsStore.h"
 
 namespace rowspill {
 

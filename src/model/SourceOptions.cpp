@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/Log.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "base/StringList.h"
-#include "engine/DataReader.h"
-#include "engine/PartColumnDataReader.h"
 #include "model/DataConvertModel.h"
 #include "model/TableStruct.h"
+#include "rows/DataReader.h"
+#include "rows/PartColumnDataReader.h"
 
 namespace rowspill {
 

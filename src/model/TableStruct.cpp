@@ -1,9 +1,9 @@
 #include "model/TableStruct.h"
 
-#include "app/Log.h"
 #include "base/Errors.h"
 #include "base/StrUtils.h"
 #include "parsing/DatabaseDateFormatParsers.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Log.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "model/SessionObjectFactory.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

@@ -1,6 +1,6 @@
 #include "source/DBConnection.h"
 
-#include "app/AppConfig.h"
+#include "services/AppConfig.h"
 
 namespace rowspill {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "source/odbc/OdbcConnection.h"
+#include "odbc/OdbcConnection.h"
 
 namespace rowspill {
 

@@ -1,12 +1,12 @@
 #include "source/DBDictionary.h"
 
-#include "app/Log.h"
 #include "base/Errors.h"
 #include "base/StrUtils.h"
+#include "dialects/DBHelper.h"
+#include "odbc/OdbcCatalog.h"
+#include "odbc/OdbcQuery.h"
+#include "services/Log.h"
 #include "source/DBConnection.h"
-#include "source/odbc/OdbcCatalog.h"
-#include "source/odbc/OdbcQuery.h"
-#include "writers/dialects/DBHelper.h"
 
 namespace rowspill {
 

@@ -1,9 +1,9 @@
 #include "source/DBLogon.h"
 
-#include "app/Log.h"
 #include "base/Errors.h"
-#include "source/odbc/OdbcQuery.h"
-#include "writers/dialects/DBHelper.h"
+#include "dialects/DBHelper.h"
+#include "odbc/OdbcQuery.h"
+#include "services/Log.h"
 
 namespace rowspill {
 

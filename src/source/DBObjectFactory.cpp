@@ -1,15 +1,15 @@
 #include "source/DBObjectFactory.h"
 
-#include "app/AppConfig.h"
 #include "base/StrUtils.h"
+#include "dialects/DBHelper.h"
 #include "model/ClassRegistry.h"
 #include "parsing/DateFormatParser.h"
+#include "services/AppConfig.h"
 #include "source/DBConnection.h"
 #include "source/DBDictionary.h"
 #include "source/DBLogon.h"
 #include "source/DBReader.h"
 #include "source/SqlExecutor.h"
-#include "writers/dialects/DBHelper.h"
 
 namespace rowspill {
 

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
-#include "app/Paths.h"
 #include "base/Errors.h"
 #include "base/FileNameSanitizer.h"
 #include "base/StrUtils.h"
+#include "dialects/DBHelper.h"
+#include "odbc/OdbcQuery.h"
+#include "odbc/OdbcScript.h"
+#include "services/Log.h"
+#include "services/Paths.h"
 #include "source/DBConnection.h"
-#include "source/odbc/OdbcQuery.h"
-#include "source/odbc/OdbcScript.h"
-#include "writers/dialects/DBHelper.h"
 
 namespace rowspill {
 

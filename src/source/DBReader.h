@@ -15,7 +15,7 @@
 
 #include "base/FieldType.h"
 #include "base/StringList.h"
-#include "engine/DataReader.h"
+#include "rows/DataReader.h"
 
 namespace rowspill {
 

@@ -1,11 +1,11 @@
 #include "source/DBTableStruct.h"
 
-#include "app/Log.h"
 #include "base/Errors.h"
+#include "odbc/OdbcQuery.h"
+#include "services/Log.h"
 #include "source/DBConnection.h"
 #include "source/DBDictionary.h"
 #include "source/DBObjectFactory.h"
-#include "source/odbc/OdbcQuery.h"
 
 namespace rowspill {
 

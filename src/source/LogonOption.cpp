@@ -1,9 +1,9 @@
 #include "source/LogonOption.h"
 
-#include "app/SettingsStore.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "services/SettingsStore.h"
 #include "source/DBConnection.h"
 #include "source/PasswordCipher.h"
 

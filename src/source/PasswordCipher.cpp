@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/AppConfig.h"
 #include "base/Errors.h"
+#include "services/AppConfig.h"
 
 namespace rowspill {
 

@@ -1,8 +1,8 @@
 #include "source/SSHTunnel.h"
 
-#include "app/SettingsStore.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "services/SettingsStore.h"
 #include "source/PasswordCipher.h"
 
 namespace rowspill {

@@ -1,10 +1,10 @@
 #include "source/SqlExecutor.h"
 
-#include "app/Log.h"
 #include "base/Errors.h"
+#include "odbc/OdbcQuery.h"
+#include "odbc/OdbcScript.h"
+#include "services/Log.h"
 #include "source/DBConnection.h"
-#include "source/odbc/OdbcQuery.h"
-#include "source/odbc/OdbcScript.h"
 
 namespace rowspill {
 

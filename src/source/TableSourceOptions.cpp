@@ -3,11 +3,11 @@
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "dialects/DBHelper.h"
 #include "source/DBConnection.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
 #include "source/DBReader.h"
-#include "writers/dialects/DBHelper.h"
 
 namespace rowspill {
 

@@ -6,7 +6,7 @@
 #include <clocale>
 
 #include "app/Application.h"
-#include "app/RunMode.h"
+#include "services/RunMode.h"
 #include "ui/MainWindow.h"
 
 namespace rowspill {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/Paths.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
+#include "services/Paths.h"
 
 namespace rowspill {
 

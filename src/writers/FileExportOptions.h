@@ -15,7 +15,7 @@
 
 #include "model/DataConvertModel.h"
 #include "model/TableStruct.h"
-#include "writers/DataWriter.h"
+#include "rows/DataWriter.h"
 
 namespace rowspill {
 

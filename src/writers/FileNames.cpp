@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Paths.h"
 #include "base/StrUtils.h"
+#include "services/Paths.h"
 
 namespace rowspill {
 

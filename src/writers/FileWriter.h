@@ -11,7 +11,7 @@
 #include <string>
 
 #include "model/TableStruct.h"
-#include "writers/DataWriter.h"
+#include "rows/DataWriter.h"
 
 namespace rowspill {
 

@@ -1,7 +1,7 @@
 #include "writers/TxtExportChoices.h"
 
-#include "app/SettingsStore.h"
 #include "base/StrUtils.h"
+#include "services/SettingsStore.h"
 
 namespace rowspill {
 

@@ -2,12 +2,12 @@
 
 #include "app/Application.h"
 #include "app/RowspillApp.h"
-#include "app/SettingsStore.h"
 #include "base/Errors.h"
-#include "support/SampleServer.h"
-#include "support/TempDir.h"
+#include "services/SettingsStore.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
+#include "support/SampleServer.h"
+#include "support/TempDir.h"
 
 namespace rowspill {
 namespace {

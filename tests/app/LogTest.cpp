@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "services/Log.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>

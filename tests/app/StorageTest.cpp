@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/AppConfig.h"
-#include "app/Paths.h"
-#include "app/SettingsStore.h"
 #include "base/Errors.h"
+#include "services/AppConfig.h"
+#include "services/Paths.h"
+#include "services/SettingsStore.h"
 #include "support/TempDir.h"
 
 namespace rowspill {

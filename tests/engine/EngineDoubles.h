@@ -13,10 +13,10 @@
 
 #include "base/Errors.h"
 #include "base/StrUtils.h"
-#include "engine/DataReader.h"
 #include "engine/DisplayControls.h"
 #include "model/TableStruct.h"
-#include "writers/DataWriter.h"
+#include "rows/DataReader.h"
+#include "rows/DataWriter.h"
 
 namespace rowspill::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "services/Log.h"
 
 namespace rowspill::test {
 

@@ -9,8 +9,8 @@
 
 #include "LogCapture.h"
 #include "SessionHarness.h"
-#include "app/RunMode.h"
 #include "engine/SessionExecutor.h"
+#include "services/RunMode.h"
 #include "support/TempDir.h"
 
 namespace rowspill {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/PartColumnDataReader.h"
 #include "TestDoubles.h"
+#include "rows/PartColumnDataReader.h"
 
 namespace rowspill::test {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/PartColumnDataReader.h"
-#include "engine/PartRowDataReader.h"
 #include "TestDoubles.h"
+#include "rows/PartColumnDataReader.h"
+#include "rows/PartRowDataReader.h"
 
 namespace rowspill::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/SettingsStore.h"
-#include "support/TempDir.h"
 #include "TestDoubles.h"
+#include "services/SettingsStore.h"
+#include "support/TempDir.h"
 
 namespace rowspill::test {
 namespace {

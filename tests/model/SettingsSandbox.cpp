@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/SettingsStore.h"
+#include "services/SettingsStore.h"
 #include "support/TempDir.h"
 
 namespace rowspill::test {

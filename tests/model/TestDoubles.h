@@ -10,10 +10,10 @@
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
-#include "engine/DataReader.h"
 #include "model/ConvertSession.h"
 #include "model/SessionObjectFactory.h"
-#include "app/Log.h"
+#include "rows/DataReader.h"
+#include "services/Log.h"
 
 namespace rowspill::test {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "base/Errors.h"
-#include "writers/dialects/DBHelper.h"
+#include "dialects/DBHelper.h"
 
 namespace rowspill {
 namespace {

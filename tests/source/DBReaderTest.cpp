@@ -4,9 +4,9 @@
 
 
 #include "DBFixture.h"
-#include "app/AppConfig.h"
-#include "app/Log.h"
 #include "base/Errors.h"
+#include "services/AppConfig.h"
+#include "services/Log.h"
 #include "source/DBReader.h"
 #include "source/SqlExecutor.h"
 

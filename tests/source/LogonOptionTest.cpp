@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/SettingsStore.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
+#include "services/SettingsStore.h"
 #include "source/DBConnection.h"
 #include "source/LogonOption.h"
 #include "source/PasswordCipher.h"

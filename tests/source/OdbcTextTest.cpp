@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "base/Errors.h"
-#include "source/odbc/OdbcCatalog.h"
-#include "source/odbc/OdbcConnection.h"
-#include "source/odbc/OdbcFormat.h"
-#include "source/odbc/SqlText.h"
+#include "odbc/OdbcCatalog.h"
+#include "odbc/OdbcConnection.h"
+#include "odbc/OdbcFormat.h"
+#include "odbc/SqlText.h"
 
 namespace rowspill::odbc {
 namespace {

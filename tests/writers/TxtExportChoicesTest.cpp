@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/SettingsStore.h"
+#include "services/SettingsStore.h"
 #include "support/TempDir.h"
 
 namespace rowspill {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "source/odbc/OdbcQuery.h"
+#include "odbc/OdbcQuery.h"
 
 namespace rowspill::odbc {
 

@@ -1,4 +1,4 @@
-#include "engine/PartRowDataReader.h"
+#include "rows/PartRowDataReader.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "source/odbc/OdbcQuery.h"
+#include "odbc/OdbcQuery.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "source/odbc/OdbcConnection.h"
-#include "source/odbc/OdbcError.h"
-#include "source/odbc/OdbcFormat.h"
-#include "source/odbc/OdbcRecordCount.h"
+#include "odbc/OdbcConnection.h"
+#include "odbc/OdbcError.h"
+#include "odbc/OdbcFormat.h"
+#include "odbc/OdbcRecordCount.h"
 
 namespace rowspill::odbc {
 

@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "services/SettingsStore.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Paths.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "services/Paths.h"
 
 namespace rowspill {
 

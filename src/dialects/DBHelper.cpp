@@ -1,4 +1,4 @@
-#include "writers/dialects/DBHelper.h"
+#include "dialects/DBHelper.h"
 
 #include "base/Errors.h"
 #include "base/StrUtils.h"

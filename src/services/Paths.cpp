@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "services/Paths.h"
 
 #include <pwd.h>
 #include <unistd.h>

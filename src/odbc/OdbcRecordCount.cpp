@@ -1,12 +1,12 @@
-#include "source/odbc/OdbcRecordCount.h"
+#include "odbc/OdbcRecordCount.h"
 
 #include <charconv>
 
 #include "base/Errors.h"
-#include "source/odbc/OdbcConnection.h"
-#include "source/odbc/OdbcQuery.h"
-#include "source/odbc/OdbcScript.h"
-#include "source/odbc/SqlText.h"
+#include "odbc/OdbcConnection.h"
+#include "odbc/OdbcQuery.h"
+#include "odbc/OdbcScript.h"
+#include "odbc/SqlText.h"
 
 namespace rowspill::odbc {
 

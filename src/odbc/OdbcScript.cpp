@@ -1,8 +1,8 @@
-#include "source/odbc/OdbcScript.h"
+#include "odbc/OdbcScript.h"
 
 #include "base/Errors.h"
-#include "source/odbc/OdbcConnection.h"
-#include "source/odbc/SqlText.h"
+#include "odbc/OdbcConnection.h"
+#include "odbc/SqlText.h"
 
 namespace rowspill::odbc {
 

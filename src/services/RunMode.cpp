@@ -1,4 +1,4 @@
-#include "app/RunMode.h"
+#include "services/RunMode.h"
 
 namespace rowspill {
 

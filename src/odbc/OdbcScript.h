@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "source/odbc/OdbcQuery.h"
+#include "odbc/OdbcQuery.h"
 
 namespace rowspill::odbc {
 

@@ -1,4 +1,4 @@
-#include "engine/FilterDataReader.h"
+#include "rows/FilterDataReader.h"
 
 namespace rowspill {
 

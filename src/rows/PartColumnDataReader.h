@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/StringList.h"
-#include "engine/FilterDataReader.h"
+#include "rows/FilterDataReader.h"
 
 namespace rowspill {
 

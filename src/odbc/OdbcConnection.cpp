@@ -1,8 +1,8 @@
-#include "source/odbc/OdbcConnection.h"
+#include "odbc/OdbcConnection.h"
 
 #include <string_view>
 
-#include "source/odbc/OdbcError.h"
+#include "odbc/OdbcError.h"
 
 namespace rowspill::odbc {
 

@@ -1,4 +1,4 @@
-#include "source/odbc/OdbcFormat.h"
+#include "odbc/OdbcFormat.h"
 
 #include <charconv>
 #include <cstring>

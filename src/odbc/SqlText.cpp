@@ -1,4 +1,4 @@
-#include "source/odbc/SqlText.h"
+#include "odbc/SqlText.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "app/AppConfig.h"
+#include "services/AppConfig.h"
 
 #include <optional>
 
-#include "app/Paths.h"
 #include "base/IniFile.h"
 #include "base/TextCodec.h"
+#include "services/Paths.h"
 
 namespace rowspill {
 

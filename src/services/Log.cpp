@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "services/Log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

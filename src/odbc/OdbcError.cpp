@@ -1,4 +1,4 @@
-#include "source/odbc/OdbcError.h"
+#include "odbc/OdbcError.h"
 
 namespace rowspill::odbc {
 

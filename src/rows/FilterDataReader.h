@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DataReader.h"
+#include "rows/DataReader.h"
 
 namespace rowspill {
 

@@ -28,7 +28,7 @@
 // Inner's; nothing allocates.
 #pragma once
 
-#include "engine/FilterDataReader.h"
+#include "rows/FilterDataReader.h"
 
 namespace rowspill {
 

@@ -1,4 +1,4 @@
-#include "source/odbc/OdbcCatalog.h"
+#include "odbc/OdbcCatalog.h"
 
 #include "base/Errors.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DataReader.h"
+#include "rows/DataReader.h"
 
 #include "base/StrUtils.h"
 

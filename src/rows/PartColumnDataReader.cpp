@@ -1,4 +1,4 @@
-#include "engine/PartColumnDataReader.h"
+#include "rows/PartColumnDataReader.h"
 
 #include "base/Errors.h"
 #include "base/StrUtils.h"
