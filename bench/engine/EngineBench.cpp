@@ -27,7 +27,7 @@
 #include "model/ConvertRowsSelectOptions.h"
 #include "model/SourceOptions.h"
 #include "writers/FileDestOptions.h"
-#include "writers/TxtExportOptions.h"
+#include "writers/formats/txt/TxtExportOptions.h"
 
 namespace rowspill {
 namespace {

@@ -1,10 +1,13 @@
 #include "app/OutfeedSessionObjectFactory.h"
 
+#include <vector>
+
 #include "base/Errors.h"
 #include "engine/BadFileCreator.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "model/ItemSets.h"
+#include "writers/formats/FileFormats.h"
 
 namespace rowspill {
 
@@ -49,17 +52,34 @@ void TOutfeedSessionObjectFactory::RegisterTypeClasses() {
   AddSourceTypeClass("SourceSetChoiceOptions", "Table", "SchemaChoiceOptions");
   AddSourceTypeClass("SourceSetChoiceController", "Table", "SchemaChoiceController");
 
-  for (const std::string d : {"Txt", "Excel", "Xml", "Json", "Html", "Sql"}) {
+  for (const TFileFormatDescription& format : FileFormats()) {
+    const std::string& d = format.Type.Name;
     AddDestTypeClass("DestUIPackage", d, "FileDestUIPackage");
     AddDestTypeClass("DestOptions", d, "FileDestOptions");
     AddDestTypeClass("DestController", d, "FileDestController");
     AddDestTypeClass("FileExportUIPackage", d, d + "ExportUIPackage");
     AddDestTypeClass("FileExportOptions", d, d + "ExportOptions");
     AddDestTypeClass("FileExportController", d, d + "ExportController");
-    std::string contain = d == "Excel" ? "ExcelFolderContain" : "FolderContain";
-    AddDestTypeClass("DestSetContainUIPackage", d, contain + "UIPackage");
-    AddDestTypeClass("DestSetContainOptions", d, contain + "Options");
-    AddDestTypeClass("DestSetContainController", d, contain + "Controller");
+    AddDestTypeClass("DestSetContainUIPackage", d, format.SetContainName + "UIPackage");
+    AddDestTypeClass("DestSetContainOptions", d, format.SetContainName + "Options");
+    AddDestTypeClass("DestSetContainController", d, format.SetContainName + "Controller");
+    for (const TFileFormatType& alias : format.Aliases) AddTypeAlias(alias.Name, d);
+  }
+}
+
+void TOutfeedSessionObjectFactory::RegisterFormClasses() {
+  AddDialogClass("Source", "Table", "TOpenTableDlg");
+  AddDialogClass("Source", "Query", "TOpenQueryDlg");
+  AddDialogClass("SourceSet", "TableSet", "TSelectSourceDBSchemaDlg");
+  // A format's dialogs serve its aliases too; the set dialog is asked for
+  // with the set type ("CsvSet").
+  for (const TFileFormatDescription& format : FileFormats()) {
+    std::vector<std::string> names{format.Type.Name};
+    for (const TFileFormatType& alias : format.Aliases) names.push_back(alias.Name);
+    for (const std::string& name : names) {
+      AddDialogClass("Dest", name, format.DestDialog);
+      AddDialogClass("DestSet", name + "Set", format.DestSetDialog);
+    }
   }
 }
 

@@ -21,7 +21,7 @@ class TOutfeedSessionObjectFactory : public TConvertSessionObjectFactory {
  protected:
   void RegisterConvertTypes() override;
   void RegisterSessionFileSettings() override;
-  void RegisterFormClasses() override {}
+  void RegisterFormClasses() override;
   void RegisterTypeClasses() override;
 };
 

@@ -9,15 +9,10 @@
 #include "parsing/DateFormatParser.h"
 #include "source/DBDictionary.h"
 #include "source/LogonOption.h"
-#include "writers/DestSetContainOptions.h"
-#include "writers/FileDestOptions.h"
-#include "writers/WriterRegistration.h"
-#if __has_include("source/TableSourceOptions.h")
 #include "source/QuerySourceOptions.h"
 #include "source/SchemaChoiceOptions.h"
 #include "source/TableSourceOptions.h"
-#define ROWSPILL_HAVE_SOURCE_OPTIONS 1
-#endif
+#include "writers/WriterRegistration.h"
 
 namespace rowspill {
 
@@ -52,25 +47,12 @@ void RegisterClasses() {
   TRttiUtil::RegisterClass<TDBLogonOption, TMsSqlDBLogonOption>("MsSqlDBLogonOption");
   TRttiUtil::RegisterClass<TDBDictionary, TMsSqlDBDictionary>("MsSqlDBDictionary");
 
-  // Destinations: the file destination and the folder container are told
-  // their destination type.
-  TRttiUtil::RegisterClass<TDestOptions, std::string>(
-      "FileDestOptions", TRttiUtil::TCreator<TDestOptions, std::string>([](std::string destType) {
-        auto o = std::make_unique<TFileDestOptions>(destType);
-        o->InitDestOptions();
-        return std::unique_ptr<TDestOptions>(std::move(o));
-      }));
-  TRttiUtil::RegisterClass<TDestSetContainOptions, std::string>(
-      "FolderContainOptions", TRttiUtil::TCreator<TDestSetContainOptions, std::string>([](std::string itemType) {
-        return std::unique_ptr<TDestSetContainOptions>(std::make_unique<TFolderContainOptions>(itemType));
-      }));
+  // Destinations, folder containers and the options of every format.
   RegisterWriterClasses();
 
-#ifdef ROWSPILL_HAVE_SOURCE_OPTIONS
   TRttiUtil::RegisterClass<TSourceOptions, TTableSourceOptions>("TableSourceOptions");
   TRttiUtil::RegisterClass<TSourceOptions, TQuerySourceOptions>("QuerySourceOptions");
   TRttiUtil::RegisterClass<TSourceSetChoiceOptions, TSchemaChoiceOptions>("SchemaChoiceOptions");
-#endif
 }
 
 }  // namespace rowspill

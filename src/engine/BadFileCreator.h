@@ -14,7 +14,7 @@
 
 #include "model/ConvertItem.h"
 #include "rows/DataReader.h"
-#include "writers/TxtWriter.h"
+#include "writers/formats/txt/TxtWriter.h"
 
 namespace rowspill {
 

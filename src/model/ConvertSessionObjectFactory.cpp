@@ -8,12 +8,6 @@
 
 namespace rowspill {
 
-namespace {
-std::string TxtForCsvTsv(const std::string& type) {
-  return (type == "Csv" || type == "Tsv") ? std::string("Txt") : type;
-}
-}  // namespace
-
 TConvertSessionObjectFactory::~TConvertSessionObjectFactory() = default;
 
 void TConvertSessionObjectFactory::Register() {
@@ -42,6 +36,20 @@ void TConvertSessionObjectFactory::AddDestTypeClass(const std::string& role, con
   destTypeClasses_[role].Add(destType + "=" + baseName);
 }
 
+void TConvertSessionObjectFactory::AddTypeAlias(const std::string& alias, const std::string& typeName) {
+  typeAliases_[alias] = typeName;
+}
+
+void TConvertSessionObjectFactory::AddDialogClass(const std::string& dialogKind, const std::string& itemType,
+                                                  const std::string& className) {
+  dialogClasses_[dialogKind][itemType] = className;
+}
+
+const std::string& TConvertSessionObjectFactory::KeyOf(const std::string& type) const {
+  auto it = typeAliases_.find(type);
+  return it == typeAliases_.end() ? type : it->second;
+}
+
 bool TConvertSessionObjectFactory::IsSessionFile(const std::string& fileName) const {
   std::string ext = std::filesystem::path(fileName).extension().string();
   if (ext.empty()) return false;
@@ -66,7 +74,7 @@ std::string TConvertSessionObjectFactory::GetSourceTypeClass(const std::string& 
     throw EConvertError(
         "TConvertSessionObjectFactory.GetSourceTypeClass TryGetValue False Error SourceType/ClassType: " +
         sourceType + "/" + role);
-  std::string name = it->second.Values(TxtForCsvTsv(sourceType));
+  std::string name = it->second.Values(KeyOf(sourceType));
   if (name.empty())
     throw EConvertError(
         "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: " +
@@ -81,7 +89,7 @@ std::string TConvertSessionObjectFactory::GetDestTypeClass(const std::string& de
     throw EConvertError(
         "TConvertSessionObjectFactory.GetDestTypeClass TryGetValue False Error DestType/ClassType: " +
         destType + "/" + role);
-  std::string name = it->second.Values(TxtForCsvTsv(destType));
+  std::string name = it->second.Values(KeyOf(destType));
   if (name.empty())
     throw EConvertError(
         "TConvertSessionObjectFactory.GetDestTypeClass Result Empty Error DestType/ClassType: " + destType +
@@ -166,31 +174,12 @@ std::unique_ptr<TItemMapOptions> TConvertSessionObjectFactory::NewItemMapOptions
 
 std::string TConvertSessionObjectFactory::NewDialogClass(const std::string& itemType,
                                                          const std::string& dialogKind) const {
-  auto is = [&](std::initializer_list<const char*> types) {
-    for (const char* t : types)
-      if (itemType == t) return true;
-    return false;
-  };
-  if (dialogKind == "Source") {
-    if (itemType == "Table") return "TOpenTableDlg";
-    if (itemType == "Query") return "TOpenQueryDlg";
-  } else if (dialogKind == "SourceSet") {
-    if (itemType == "TableSet") return "TSelectSourceDBSchemaDlg";
-  } else if (dialogKind == "Dest") {
-    if (is({"Txt", "Csv", "Tsv"})) return "TSaveTxtDlg";
-    if (itemType == "Excel") return "TSaveExcelDlg";
-    if (itemType == "Xml") return "TSaveXmlDlg";
-    if (itemType == "Json") return "TSaveJsonDlg";
-    if (itemType == "Html") return "TSaveHtmlDlg";
-    if (itemType == "Sql") return "TSaveSqlDlg";
-  } else if (dialogKind == "DestSet") {
-    if (is({"TxtSet", "CsvSet", "TsvSet"})) return "TSaveTxtSetDlg";
-    if (itemType == "ExcelSet") return "TSaveExcelSetDlg";
-    if (itemType == "XmlSet") return "TSaveXmlSetDlg";
-    if (itemType == "JsonSet") return "TSaveJsonSetDlg";
-    if (itemType == "HtmlSet") return "TSaveFileSetDlg";
-    if (itemType == "SqlSet") return "TSaveSqlSetDlg";
-  } else if (dialogKind == "Summary") {
+  auto registered = dialogClasses_.find(dialogKind);
+  if (registered != dialogClasses_.end()) {
+    auto it = registered->second.find(itemType);
+    if (it != registered->second.end()) return it->second;
+  }
+  if (dialogKind == "Summary") {
     return itemType == "Table" ? "TPreviewSummaryDlg" : "TSimpleSummaryDlg";
   } else if (dialogKind == "Convert") {
     return TConvertTypeOptions::IsSetType(itemType) ? "TOutputAllDlg" : "TOutputDlg";

@@ -36,8 +36,9 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
   virtual std::unique_ptr<TConvertOutputer> NewOutputer(const std::string& sessionFileName,
                                                         const std::string& logFileName) = 0;
 
-  // Class base name of a role for a type ("Csv"/"Tsv" use "Txt"). Raise the
-  // "TryGetValue False" and "Result Empty" texts.
+  // Class base name of a role for a type (an alias such as "Csv" uses the
+  // entries of its format, "Txt"). Raise the "TryGetValue False" and
+  // "Result Empty" texts.
   std::string GetSourceTypeClass(const std::string& sourceType, const std::string& role) const;
   std::string GetDestTypeClass(const std::string& destType, const std::string& role) const;
   static bool IsFileSourceType(const std::string& type);
@@ -54,7 +55,8 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
   std::unique_ptr<TDestSetOptions> NewDestSetOptions(const TConvertTypeOptions& options) override;
   std::unique_ptr<TItemMapOptions> NewItemMapOptions(const TConvertTypeOptions& options) override;
 
-  // Interface class names by shape (the interface makes them by name).
+  // Interface class names by shape (the interface makes them by name). The
+  // "Dest" and "DestSet" names are those the direction registered.
   std::string NewDialogClass(const std::string& itemType, const std::string& dialogKind) const;
 
   virtual bool ShowsAllFieldMapColumns() const { return false; }
@@ -74,14 +76,22 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
   void AddSessionFileSetting(const std::string& convertType, const TSessionFileSetting& setting);
   void AddSourceTypeClass(const std::string& role, const std::string& sourceType, const std::string& baseName);
   void AddDestTypeClass(const std::string& role, const std::string& destType, const std::string& baseName);
+  // Lookups by role with `alias` use the entries of `typeName`.
+  void AddTypeAlias(const std::string& alias, const std::string& typeName);
+  // The dialog NewDialogClass answers for a dialog kind and an item type.
+  void AddDialogClass(const std::string& dialogKind, const std::string& itemType, const std::string& className);
 
  private:
   [[noreturn]] void RaiseShapeError(const char* operation, const TConvertTypeOptions& options) const;
+  const std::string& KeyOf(const std::string& type) const;
 
   TStringList extensions_;
   std::map<std::string, TSessionFileSetting> fileSettings_;
   std::map<std::string, TStringList> sourceTypeClasses_;
   std::map<std::string, TStringList> destTypeClasses_;
+  std::map<std::string, std::string> typeAliases_;
+  // dialog kind -> item type -> class name
+  std::map<std::string, std::map<std::string, std::string>> dialogClasses_;
 };
 
 }  // namespace rowspill

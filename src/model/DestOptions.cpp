@@ -17,7 +17,6 @@ bool TDestOptions::Equals(const TDataConvertModel& other) const {
 }
 
 void TDestOptions::FreeWriter() {
-  writerRef_ = nullptr;
   writer_.reset();
   WriterPrepared = false;
   WriterOpened = false;
@@ -30,12 +29,6 @@ void TDestOptions::PrepareConvert() {
 
 void TDestOptions::SetWriter(std::unique_ptr<TDataWriter> writer) {
   writer_ = std::move(writer);
-  writerRef_ = writer_.get();
-}
-
-void TDestOptions::SetWriterRef(TDataWriter* writer) {
-  writer_.reset();
-  writerRef_ = writer;
 }
 
 void TDestOptions::ClearColumns() {

@@ -3,9 +3,8 @@
 // the writer made from the options, and the flags the item map sets when
 // several items write into one destination.
 //
-// Ownership: Writer is owned by the options (SetWriter) or by the format
-// options that made it (SetWriterRef); FreeWriter and releasing the options
-// drop it. In a many-into-one set the writer survives between items.
+// Ownership: Writer is owned by the options (SetWriter); FreeWriter and
+// releasing the options drop it. In a many-into-one set the writer survives between items.
 //
 // Shared writer of a set (IsSetMember): WriterPrepared says the writer has
 // been made and configured for the current run; WriterOpened says its
@@ -51,7 +50,7 @@ class TDestOptions : public TDataConvertModel {
   bool WriterOpened = false;
 
   // The writer made by PrepareWriter; null before and after FreeWriter.
-  TDataWriter* Writer() const { return writerRef_; }
+  TDataWriter* Writer() const { return writer_.get(); }
 
   // DestColumns, DateFormats and NullIfs equal as joined texts
   // (NumericColumns is not compared). Raises EInvalidCast for another class.
@@ -87,13 +86,9 @@ class TDestOptions : public TDataConvertModel {
   virtual bool DateMatcherAccepts(const std::string& columnName) const;
   // The options take the writer over.
   void SetWriter(std::unique_ptr<TDataWriter> writer);
-  // A writer owned elsewhere (the format options that made it); it must
-  // outlive its use through these options.
-  void SetWriterRef(TDataWriter* writer);
 
  private:
   std::unique_ptr<TDataWriter> writer_;
-  TDataWriter* writerRef_ = nullptr;
 };
 
 }  // namespace rowspill

@@ -9,7 +9,6 @@
 // after that Writer() is null and the destination releases the writer.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,9 +32,12 @@ class TFileExportOptions : public TDataConvertModel {
   TTableStruct& DestTableStruct() { return *destTableStruct_; }
   const TTableStruct& DestTableStruct() const { return *destTableStruct_; }
 
-  // Copies the option values of another object of the same class; raises
-  // EInvalidCast for another class.
-  virtual void AssignFrom(const TFileExportOptions& other) = 0;
+  // Copies the option values of another object of the same class by loading
+  // what it saves, so an option is copied as soon as it is saved and loaded;
+  // raises EInvalidCast for another class. Values that do not survive a save
+  // and a load (blanks or matching quotes at both ends) copy as they would
+  // through a session file.
+  virtual void AssignFrom(const TFileExportOptions& other);
   // Makes the format's writer and keeps it in Writer().
   virtual void CreateWriter() = 0;
   // Passes the option values to Writer(). REQUIRES: Writer() != nullptr.
@@ -58,13 +60,10 @@ class TFileExportOptions : public TDataConvertModel {
 };
 
 // Makes the format options of a destination type ("Txt", "Csv", "Tsv",
-// "Excel", ...). The session object factory installs its own maker at
-// start-up so that options are made by registered class name; until then
-// the built-in maker knows the delimited text types.
-using TFileExportOptionsMaker = std::function<std::unique_ptr<TFileExportOptions>(const std::string& destType)>;
-void SetFileExportOptionsMaker(TFileExportOptionsMaker maker);
-// Raises EConvertError "Can not find class type: U<T>ExportOptions.T<T>ExportOptions"
-// for a type nobody knows.
+// "Excel", ...): the options of the format the list in
+// writers/formats/FileFormats.h gives for it. Raises EConvertError "Can not
+// find class type: U<T>ExportOptions.T<T>ExportOptions" (T the format's name)
+// for a type no format answers to or a format without options yet.
 std::unique_ptr<TFileExportOptions> NewFileExportOptions(const std::string& destType);
 
 }  // namespace rowspill

@@ -9,6 +9,7 @@
 
 #include "base/StrUtils.h"
 #include "services/Paths.h"
+#include "writers/formats/FileFormats.h"
 
 namespace rowspill {
 
@@ -70,15 +71,10 @@ std::string IncludeTrailingPathDelimiter(const std::string& folder) {
 
 TFileTypeInfo GetFileTypeInfo(const std::string& fileType) {
   std::string t = LowerCase(fileType);
-  if (t == "txt") return {"txt", "Text file (*.txt)|*.txt"};
-  if (t == "csv") return {"csv", "CSV file (*.csv)|*.csv"};
-  if (t == "tsv") return {"tsv", "TSV file (*.tsv)|*.tsv"};
-  if (t == "sql") return {"sql", "Sql file (*.sql)|*.sql"};
-  if (t == "xls (excel)") return {"xls", "Excel file (*.xls)|*.xls"};
-  if (t == "html") return {"html", "Html file (*.html)|*.html"};
-  if (t == "xml") return {"xml", "Xml file (*.xml)|*.xml"};
-  if (t == "xlsx (excel 2007)") return {"xlsx", "Excel 2007 file (*.xlsx)|*.xlsx"};
-  return {t, ""};
+  for (const TFileFormatDescription& format : FileFormats())
+    for (const TFileTypeInfo& info : format.FileTypes)
+      if (info.Type == t) return info;
+  return {t, t, ""};
 }
 
 std::string ReplaceFileExt(const std::string& fileName, const std::string& newExt) {

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "writers/formats/FileFormat.h"
+
 namespace rowspill {
 
 // Replaces, ignoring case, "#yyyy#", "#mm#", "#dd#", "#hh#", "#mi#" and
@@ -25,16 +27,9 @@ std::string ExtractFilePath(const std::string& path);
 // The folder with exactly one trailing "/" (empty stays empty).
 std::string IncludeTrailingPathDelimiter(const std::string& folder);
 
-// One entry of the destination view's file-type table.
-struct TFileTypeInfo {
-  std::string DefaultExt;  // without the dot
-  std::string Filter;      // file dialog filter, "" for types without one
-};
-
-// The type compared in lower case: "txt", "csv", "tsv", "sql",
-// "xls (excel)", "html", "xml", "xlsx (excel 2007)" have their own entries;
-// any other type (such as "json") gives the type itself as the extension
-// and an empty filter.
+// The destination view's entry for a file type, compared in lower case with
+// the file types of every format ("txt", "csv", "xls (excel)", ...); any
+// other type gives the type itself as the extension and an empty filter.
 TFileTypeInfo GetFileTypeInfo(const std::string& fileType);
 
 // When the file-name part of `fileName` has an extension, the text after its

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "app/OutfeedSessionObjectFactory.h"
 #include "base/Errors.h"
 #include "model/ClassRegistry.h"
 #include "model/ConvertSession.h"
 #include "model/ItemSets.h"
-#include "source/DBObjectFactory.h"
 #include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+#include "support/MessageOf.h"
 #include "support/SampleServer.h"
 #include "support/TempDir.h"
 
@@ -22,14 +26,7 @@ class SessionFactory : public ::testing::Test {
   TOutfeedSessionObjectFactory factory;
 };
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using test::MessageOf;
 
 TEST_F(SessionFactory, SessionFileExtensionsCompareExactly) {
   for (const char* f : {"a.uld", "a.ulq", "a.uls", "/x/y/a.ula"}) EXPECT_TRUE(factory.IsSessionFile(f)) << f;
@@ -65,11 +62,57 @@ TEST_F(SessionFactory, ClassLookupByRole) {
 }
 
 TEST_F(SessionFactory, DialogClasses) {
-  EXPECT_EQ(factory.NewDialogClass("Query", "Summary"), "TSimpleSummaryDlg");
-  EXPECT_EQ(factory.NewDialogClass("Table", "Summary"), "TPreviewSummaryDlg");
-  EXPECT_EQ(factory.NewDialogClass("Tsv", "Dest"), "TSaveTxtDlg");
-  EXPECT_EQ(factory.NewDialogClass("TableSet", "Convert"), "TOutputAllDlg");
-  EXPECT_EQ(MessageOf([&] { factory.NewDialogClass("Table", "Dest"); }), "Error ItemType/DlgType: Table/Dest");
+  struct {
+    const char* itemType;
+    const char* kind;
+    const char* dialog;
+  } cases[] = {
+      {"Table", "Source", "TOpenTableDlg"},        {"Query", "Source", "TOpenQueryDlg"},
+      {"TableSet", "SourceSet", "TSelectSourceDBSchemaDlg"},
+      {"Txt", "Dest", "TSaveTxtDlg"},              {"Csv", "Dest", "TSaveTxtDlg"},
+      {"Tsv", "Dest", "TSaveTxtDlg"},              {"Excel", "Dest", "TSaveExcelDlg"},
+      {"Xml", "Dest", "TSaveXmlDlg"},              {"Json", "Dest", "TSaveJsonDlg"},
+      {"Html", "Dest", "TSaveHtmlDlg"},            {"Sql", "Dest", "TSaveSqlDlg"},
+      {"TxtSet", "DestSet", "TSaveTxtSetDlg"},     {"CsvSet", "DestSet", "TSaveTxtSetDlg"},
+      {"TsvSet", "DestSet", "TSaveTxtSetDlg"},     {"ExcelSet", "DestSet", "TSaveExcelSetDlg"},
+      {"XmlSet", "DestSet", "TSaveXmlSetDlg"},     {"JsonSet", "DestSet", "TSaveJsonSetDlg"},
+      {"HtmlSet", "DestSet", "TSaveFileSetDlg"},   {"SqlSet", "DestSet", "TSaveSqlSetDlg"},
+      {"Query", "Summary", "TSimpleSummaryDlg"},   {"Table", "Summary", "TPreviewSummaryDlg"},
+      {"TableSet", "Convert", "TOutputAllDlg"},    {"Table", "Convert", "TOutputDlg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(factory.NewDialogClass(c.itemType, c.kind), c.dialog) << c.itemType;
+  const std::pair<std::string, std::string> unknown[] = {
+      {"Table", "Dest"}, {"Txt", "DestSet"}, {"csv", "Dest"}, {"Txt", "Nope"}};
+  for (const auto& [itemType, kind] : unknown)
+    EXPECT_EQ(MessageOf([&] { factory.NewDialogClass(itemType, kind); }),
+              "Error ItemType/DlgType: " + itemType + "/" + kind);
+}
+
+TEST_F(SessionFactory, EveryFormatAndAliasHasTheSpecifiedRoleClasses) {
+  struct {
+    const char* type;
+    const char* exportBase;
+    const char* containBase;
+  } cases[] = {
+      {"Txt", "Txt", "FolderContain"},   {"Csv", "Txt", "FolderContain"}, {"Tsv", "Txt", "FolderContain"},
+      {"Excel", "Excel", "ExcelFolderContain"}, {"Xml", "Xml", "FolderContain"},
+      {"Json", "Json", "FolderContain"}, {"Html", "Html", "FolderContain"}, {"Sql", "Sql", "FolderContain"},
+  };
+  for (const auto& c : cases) {
+    std::string e = c.exportBase, k = c.containBase;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "DestUIPackage"), "FileDestUIPackage") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "DestOptions"), "FileDestOptions") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "DestController"), "FileDestController") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "FileExportUIPackage"), e + "ExportUIPackage") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "FileExportOptions"), e + "ExportOptions") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "FileExportController"), e + "ExportController") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "DestSetContainUIPackage"), k + "UIPackage") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "DestSetContainOptions"), k + "Options") << c.type;
+    EXPECT_EQ(factory.GetDestTypeClass(c.type, "DestSetContainController"), k + "Controller") << c.type;
+  }
+  // Aliases are exact: a lower-case word is not a type.
+  EXPECT_EQ(MessageOf([&] { factory.GetDestTypeClass("csv", "DestOptions"); }),
+            "TConvertSessionObjectFactory.GetDestTypeClass Result Empty Error DestType/ClassType: csv/DestOptions");
 }
 
 TEST_F(SessionFactory, ShapesChooseTheirSetsAndMaps) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "support/SampleServer.h"
 #include "support/TempDir.h"
@@ -65,21 +66,33 @@ class CmdLineRun : public ::testing::Test {
     return p;
   }
 
-  // Runs the program in the work folder; returns its exit status.
+  // Runs the program in the work folder; returns its exit status. The
+  // child's environment and arguments are made before the fork: between
+  // fork and exec only async-signal-safe calls are allowed.
   int Run(const std::vector<std::string>& args) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string_view entry(*e);
+      if (entry.starts_with("XDG_DATA_HOME=") || entry.starts_with("XDG_CONFIG_HOME=") ||
+          entry.starts_with("DISPLAY="))
+        continue;
+      env.emplace_back(entry);
+    }
+    env.push_back("XDG_DATA_HOME=" + (work_ / "home/data").string());
+    env.push_back("XDG_CONFIG_HOME=" + (work_ / "home/config").string());
+    std::vector<std::string> argStrings{ROWSPILL_PROGRAM};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string dir = work_.string();
+
     pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(work_.c_str()) != 0) _exit(127);
-      setenv("XDG_DATA_HOME", (work_ / "home/data").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (work_ / "home/config").c_str(), 1);
-      unsetenv("DISPLAY");
-      std::vector<char*> argv;
-      std::string prog = ROWSPILL_PROGRAM;
-      argv.push_back(prog.data());
-      std::vector<std::string> copy = args;
-      for (auto& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(prog.c_str(), argv.data());
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     int status = 0;

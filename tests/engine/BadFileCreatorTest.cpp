@@ -7,6 +7,7 @@
 
 #include "EngineDoubles.h"
 #include "engine/BadFileCreator.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace rowspill {
@@ -14,14 +15,14 @@ namespace {
 
 using test::ReadFileBytes;
 using test::TempDir;
-using test::TVectorReader;
+using test::TMemoryReader;
 using test::WriteFileBytes;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
 struct BadFileFixture : ::testing::Test {
   TempDir dir;
-  TVectorReader reader{{"ID", "Name"}, {{"1", "a,b"}, {"2", "say \"hi\""}, {"3", "line\r\nbreak"}}};
+  TMemoryReader reader{{"ID", "Name"}, {{"1", "a,b"}, {"2", "say \"hi\""}, {"3", "line\r\nbreak"}}};
   TBadFileCreator bad;
   void SetUp() override { reader.BadFileName = dir.File("orders_bad.csv"); }
   // Writes the given 1-based rows the way the converter does.
@@ -66,20 +67,19 @@ TEST_F(BadFileFixture, EarlierFileIsRemovedWhenNothingIsRefused) {
 
 TEST_F(BadFileFixture, UnusableFolderFallsBackToTheDocumentsFolder) {
   TempDir documents;
-  setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
+  test::EnvGuard documentsDir("XDG_DOCUMENTS_DIR", documents.Path().string());
   // A regular file where the folder should be: the folder can never be made.
   WriteFileBytes(dir.File("blocker"), "x");
   reader.BadFileName = dir.File("blocker") + "/sub/orders_bad.csv";
   Refuse({1});
-  unsetenv("XDG_DOCUMENTS_DIR");
   const std::string expected = (documents.Path() / "Rowspill" / "orders_bad.csv").string();
   EXPECT_EQ(bad.FileName(), expected);
   EXPECT_EQ(ReadFileBytes(expected), kBom + "\"1\",\"a,b\"\r\n");
 }
 
 TEST_F(BadFileFixture, HeaderLineWhenTheReaderHasOne) {
-  struct HeaderReader : TVectorReader {
-    using TVectorReader::TVectorReader;
+  struct HeaderReader : TMemoryReader {
+    using TMemoryReader::TMemoryReader;
     bool HasHeaderRow() const override { return true; }
   } headed{{"ID", "Name"}, {{"7", "x"}}};
   headed.BadFileName = dir.File("h_bad.csv");

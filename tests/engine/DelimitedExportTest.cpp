@@ -13,7 +13,7 @@
 #include "engine/SessionExecutor.h"
 #include "support/TempDir.h"
 #include "writers/FileDestOptions.h"
-#include "writers/TxtExportOptions.h"
+#include "writers/formats/txt/TxtExportOptions.h"
 
 namespace rowspill {
 namespace {

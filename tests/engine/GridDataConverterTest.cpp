@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "LogCapture.h"
 #include "SessionHarness.h"
 #include "engine/GridDataConverter.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace rowspill {
@@ -20,7 +20,7 @@ using test::TRows;
 using test::TShape;
 using test::TTestSession;
 using test::TTestTable;
-using test::TVectorReader;
+using test::TMemoryReader;
 
 TRows NumberedRows(int n, int columns = 2) {
   TRows rows;
@@ -64,7 +64,7 @@ struct ConverterFixture : ::testing::Test {
     t->session.ConfigOne(0);
     return converter.Execute();
   }
-  TVectorReader& Reader() { return *static_cast<test::TTestSourceOptions*>(t->session.SourceSet().SourceOptions())->Reader; }
+  TMemoryReader& Reader() { return *static_cast<test::TTestSourceOptions*>(t->session.SourceSet().SourceOptions())->Reader; }
   std::string BadFile() { return dir.File("orders_bad.csv"); }
 };
 
@@ -80,7 +80,7 @@ TEST_F(ConverterFixture, MovesEveryRowInOrderAndReportsProgress) {
   EXPECT_EQ(s.TotalRows, 3);
   EXPECT_EQ(s.ErrorCount, 0);
   EXPECT_EQ(s.SourceDesc, "From Table: dbo.Orders");
-  EXPECT_EQ(s.DestDesc, "To File: /out/orders.csv");
+  EXPECT_EQ(s.DestDesc, "To File: memory");
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(progress, 3);
@@ -159,7 +159,7 @@ TEST_F(ConverterFixture, RefusedValueSendsTheWholePlainRecordToTheBadFile) {
 }
 
 TEST_F(ConverterFixture, UnreadableValueDropsTheRecordWithoutBadFileLine) {
-  Make({"Orders", Names(2), NumberedRows(3), [](TVectorReader& r) {
+  Make({"Orders", Names(2), NumberedRows(3), [](TMemoryReader& r) {
           r.FailRead = [](int row, int column) { return row == 2 && column == 1; };
         }});
   EXPECT_TRUE(Run());
@@ -201,7 +201,7 @@ TEST_F(ConverterFixture, OnlyFiveRecordErrorsReachTheErrorLog) {
 }
 
 TEST_F(ConverterFixture, UnknownTotalRunsToTheLastRow) {
-  Make({"Orders", Names(1), NumberedRows(7, 1), [](TVectorReader& r) { r.ReportedTotal = -1; }});
+  Make({"Orders", Names(1), NumberedRows(7, 1), [](TMemoryReader& r) { r.ReportedTotal = -1; }});
   EXPECT_TRUE(Run());
   EXPECT_EQ(t->Writer()->Records.size(), 7u);
   EXPECT_EQ(converter.Status().Converted, 7);
@@ -209,7 +209,7 @@ TEST_F(ConverterFixture, UnknownTotalRunsToTheLastRow) {
 }
 
 TEST_F(ConverterFixture, KnownTotalEndsTheLoop) {
-  Make({"Orders", Names(1), NumberedRows(7, 1), [](TVectorReader& r) { r.ReportedTotal = 4; }});
+  Make({"Orders", Names(1), NumberedRows(7, 1), [](TMemoryReader& r) { r.ReportedTotal = 4; }});
   EXPECT_TRUE(Run());
   EXPECT_EQ(t->Writer()->Records.size(), 4u);
 }

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "LogCapture.h"
 #include "SessionHarness.h"
 #include "engine/SessionExecutor.h"
 #include "services/RunMode.h"
+#include "support/EnvGuard.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace rowspill {
@@ -24,7 +25,7 @@ using test::TRows;
 using test::TShape;
 using test::TTestSession;
 using test::TTestTable;
-using test::TVectorReader;
+using test::TMemoryReader;
 
 TRows Rows(int n) {
   TRows rows;
@@ -84,7 +85,7 @@ TEST_F(ExecutorFixture, OneItemRunHasNoSetSummary) {
 
 TEST_F(ExecutorFixture, FailedItemIsReportedAndTheRunGoesOn) {
   TTestTable broken = Table("B", 2);
-  broken.Tweak = [](TVectorReader& r) { r.FailOpen = "Invalid object name 'dbo.B'."; };
+  broken.Tweak = [](TMemoryReader& r) { r.FailOpen = "Invalid object name 'dbo.B'."; };
   Make(TShape::NToN, {Table("A", 2), broken, Table("C", 4)});
   test::LogCapture log;
   EXPECT_TRUE(executor.Execute());
@@ -219,7 +220,7 @@ TEST_F(SharedWriterFixture, FailedFirstItemLeavesTheOthersAWriter) {
 
 TEST_F(SharedWriterFixture, FailedLastItemStillFinishesTheOutput) {
   TTestTable broken = Table("C", 2);
-  broken.Tweak = [](TVectorReader& r) { r.FailOpen = "gone"; };
+  broken.Tweak = [](TMemoryReader& r) { r.FailOpen = "gone"; };
   MakeSet({Table("A", 2), Table("B", 3), broken});
   EXPECT_TRUE(executor.Execute());
   EXPECT_EQ(*calls, (std::vector<std::string>{"BeforeWork", "AfterWork"}));
@@ -268,8 +269,8 @@ struct InteractiveRun : ExecutorFixture {
   TempDir data;
   TMemoryLogAppender errorMemory{1024};
   std::vector<std::string> shown;
+  test::EnvGuard dataHome{"XDG_DATA_HOME", data.Path().string()};
   void SetUp() override {
-    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     errorMemory.Threshold = TLogLevel::Error;
     GlobalLog().AddAppender(&errorMemory);
     SetErrorMemory(&errorMemory);
@@ -280,7 +281,6 @@ struct InteractiveRun : ExecutorFixture {
     SetErrorMemory(nullptr);
     SetErrorPresenter(nullptr);
     GlobalLog().RemoveAppender(&errorMemory);
-    unsetenv("XDG_DATA_HOME");
   }
   std::string RecentFile() const { return (data.Path() / "Rowspill" / "recent.uld").string(); }
 };
@@ -288,7 +288,7 @@ struct InteractiveRun : ExecutorFixture {
 TEST_F(InteractiveRun, DumpsTheSessionAndShowsErrors) {
   SetGUIMode(true);
   TTestTable broken = Table("Orders", 1);
-  broken.Tweak = [](TVectorReader& r) { r.FailOpen = "gone"; };
+  broken.Tweak = [](TMemoryReader& r) { r.FailOpen = "gone"; };
   Make(TShape::OneToOne, {broken});
   test::LogCapture log;
   EXPECT_TRUE(executor.Execute());

@@ -1,5 +1,5 @@
 // A small convert session over in-memory tables: source options that read
-// a TVectorReader per table, destination options that make a recording (or
+// a TMemoryReader per table, destination options that make a recording (or
 // any given) writer, and sets and an item map of the three session shapes.
 #pragma once
 
@@ -19,13 +19,13 @@ namespace rowspill::test {
 
 struct TTestTable {
   TTestTable(std::string name, std::vector<std::string> columns, TRows rows,
-             std::function<void(TVectorReader&)> tweak = nullptr)
+             std::function<void(TMemoryReader&)> tweak = nullptr)
       : Name(std::move(name)), Columns(std::move(columns)), Rows(std::move(rows)), Tweak(std::move(tweak)) {}
   std::string Name;
   std::vector<std::string> Columns;
   TRows Rows;
   // Adjusts the table's reader (failures, totals) when it is made.
-  std::function<void(TVectorReader&)> Tweak;
+  std::function<void(TMemoryReader&)> Tweak;
   bool FailConfig = false;
 };
 
@@ -39,7 +39,7 @@ class TTestSourceOptions : public TSourceOptions {
   }
   void CreateDataReader() override {
     if (!table_) return;
-    auto reader = std::make_unique<TVectorReader>(table_->Columns, table_->Rows);
+    auto reader = std::make_unique<TMemoryReader>(table_->Columns, table_->Rows);
     reader->Desc = "From Table: dbo." + table_->Name;
     reader->BadFileName = badFolder_ + LowerCase(table_->Name) + "_bad.csv";
     if (table_->Tweak) table_->Tweak(*reader);
@@ -51,7 +51,7 @@ class TTestSourceOptions : public TSourceOptions {
   std::string GetShortName() const override { return "dbo." + (table_ ? table_->Name : ""); }
   std::string ClassName() const override { return "TTestSourceOptions"; }
 
-  TVectorReader* Reader = nullptr;
+  TMemoryReader* Reader = nullptr;
 
  private:
   const TTestTable* table_ = nullptr;

@@ -52,12 +52,12 @@ struct ItemFixture : ::testing::Test {
 };
 
 TEST_F(ItemFixture, PrepareLogsItsStepsInOrder) {
-  TLogCapture log;
+  LogCapture log;
   Part(0, 3);
   Prepare();
   std::vector<std::string> steps;
-  for (const auto& l : log.Lines)
-    if (l.find("class ") == std::string::npos) steps.push_back(l.substr(l.find('\t') + 1));
+  for (const auto& l : log.Lines())
+    if (l.find("class ") == std::string::npos) steps.push_back(l.substr(l.rfind('\t') + 1));
   EXPECT_EQ(steps, (std::vector<std::string>{"SourceOptions.PrepareConvert", "SourceOptions.DataReader",
                                              "DestOptions.PrepareConvert", "DestOptions.DataWriter",
                                              "ConfigDataReaderWithConvertRowsSelectOptions",
@@ -75,7 +75,7 @@ TEST_F(ItemFixture, PrepareReadsStructureAndSampleAndHandsThemToTheWriter) {
   EXPECT_EQ(Source().SampleRows[9][2], "Price10");
   EXPECT_EQ(Source().SelectedColumns, (TStringList{"0", "1", "2"}));
   EXPECT_EQ(Item().DataReader, Source().RawReader());
-  EXPECT_FALSE(Raw().IsOpen);  // the sample read closes it
+  EXPECT_FALSE(Raw().IsOpen());  // the sample read closes it
   EXPECT_EQ(Source().ConfigDataReaderCount, 2);  // sample, then the export
   EXPECT_EQ(Dest().LastWriter->SampleSeen.size(), 10u);
   EXPECT_EQ(Dest().LastWriter->InitCount, 1);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/TempDir.h"
 #include "TestDoubles.h"
+#include "support/TempDir.h"
 
 namespace rowspill::test {
 namespace {
@@ -65,7 +65,7 @@ TEST(SourceOptions, FailedSampleReadClosesTheReader) {
   TTestSourceOptions source;
   source.Memory().Names.push_back("Extra");  // a column without values
   EXPECT_THROW(source.Refresh(), std::out_of_range);
-  EXPECT_FALSE(source.Memory().IsOpen);
+  EXPECT_FALSE(source.Memory().IsOpen());
 }
 
 TEST(DestOptions, ColumnListsAndLookupsByOutputIndex) {

@@ -227,7 +227,7 @@ TEST(ConvertSession, ConfigOnePointsTheItemAtTheCurrentOptionsAndLogsModels) {
   auto& set = static_cast<TTestSourceSet&>(s->SourceSet());
   set.Tables = {"T1", "T2", "T3"};
   EXPECT_EQ(s->ItemCount(), 3);
-  TLogCapture log;
+  LogCapture log;
   s->ConfigOne(2);
   EXPECT_EQ(s->Item().SourceOptions, set.SourceOptions());
   EXPECT_EQ(s->Item().DestOptions, s->DestSet().DestOptions());

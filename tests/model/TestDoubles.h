@@ -14,91 +14,11 @@
 #include "model/SessionObjectFactory.h"
 #include "rows/DataReader.h"
 #include "services/Log.h"
+#include "support/LogCapture.h"
+#include "support/MemoryReader.h"
+#include "support/RecordingWriter.h"
 
 namespace rowspill::test {
-
-// Rows in memory. TotalRows answers `ReportedTotal` when set (a failed
-// count is -1), else the row count; a closed reader reports 0 like the
-// database reader.
-class TMemoryReader : public TDataReader {
- public:
-  std::vector<std::string> Names;
-  std::vector<std::vector<std::string>> Rows;
-  std::optional<int> ReportedTotal;
-  bool IsOpen = false;
-  int OpenCount = 0;
-  int CloseCount = 0;
-  int MaxIndexVisited = 0;
-
-  TMemoryReader() = default;
-  TMemoryReader(std::vector<std::string> names, int rowCount) : Names(std::move(names)) {
-    for (int r = 1; r <= rowCount; ++r) {
-      std::vector<std::string> row;
-      for (size_t c = 0; c < Names.size(); ++c) row.push_back(Names[c] + IntToStr(r));
-      Rows.push_back(std::move(row));
-    }
-  }
-
-  void Open() override {
-    IsOpen = true;
-    ++OpenCount;
-    IndexValue = 1;
-    MaxIndexVisited = 1;
-  }
-  void Close() override {
-    IsOpen = false;
-    ++CloseCount;
-  }
-  void GotoIndex(int row) override {
-    while (IndexValue < row && HasNext()) Next();
-  }
-  bool HasNext() override { return IsOpen && IndexValue >= 1 && IndexValue <= static_cast<int>(Rows.size()); }
-  void Next() override {
-    ++IndexValue;
-    if (IndexValue > MaxIndexVisited) MaxIndexVisited = IndexValue;
-  }
-  std::string FieldName(int column) override { return Names.at(static_cast<size_t>(column)); }
-  std::string_view Value(int column) override {
-    if (!HasNext()) throw EConvertError("no current row");
-    return Rows.at(static_cast<size_t>(IndexValue - 1)).at(static_cast<size_t>(column));
-  }
-  int TotalRows() override {
-    if (ReportedTotal) return *ReportedTotal;
-    return IsOpen ? static_cast<int>(Rows.size()) : 0;
-  }
-  int FieldCount() override { return static_cast<int>(Names.size()); }
-  std::string GetDesc() override { return "From Table: memory"; }
-  std::string GetBadFileName() override { return "memory_bad.csv"; }
-  std::string ClassName() const override { return "TMemoryReader"; }
-};
-
-class TRecordingWriter : public TDataWriter {
- public:
-  TStringList Names;
-  std::vector<std::vector<std::string>> Records;
-  std::vector<std::string> Current;
-  bool NeedSample = true;
-  int InitCount = 0;
-  TSampleRows SampleSeen;
-  std::string TableSeen;
-
-  const TStringList& GetFieldNames() const override { return Names; }
-  void StartRecord() override { Current.clear(); }
-  void SetValue(int index, std::string_view value) override {
-    if (static_cast<int>(Current.size()) <= index) Current.resize(static_cast<size_t>(index) + 1);
-    Current[static_cast<size_t>(index)] = std::string(value);
-  }
-  void Write() override { Records.push_back(Current); }
-  std::string GetDesc() const override { return "To File: memory"; }
-  void InitBySourceTableStruct(TTableStruct& s) override {
-    ++InitCount;
-    TableSeen = s.Table;
-    if (Names.Empty()) Names.Assign(s.ColumnNames);
-  }
-  bool NeedReadSourceSample() const override { return NeedSample; }
-  void ReadSourceSample(const TSampleRows& rows) override { SampleSeen = rows; }
-  std::string ClassName() const override { return "TRecordingWriter"; }
-};
 
 // Source options over a TMemoryReader; "TestTable" is saved as a key of
 // its own so sessions have something subclass-specific to persist.
@@ -148,6 +68,9 @@ class TTestDestOptions : public TDestOptions {
     ++PrepareCount;
     auto w = std::make_unique<TRecordingWriter>();
     w->Names.Assign(WriterColumns);
+    // Like a file writer: given names stay, and it asks for a sample.
+    w->KeepNames = true;
+    w->NeedSample = true;
     LastWriter = w.get();
     SetWriter(std::move(w));
   }
@@ -236,20 +159,6 @@ class TTestBadFile : public TBadFileCreatorBase {
   void Close() override {}
   bool HasRecords() const override { return false; }
   std::string FileName() const override { return "bad.csv"; }
-};
-
-// Collects the "Global" debug lines while it lives.
-class TLogCapture : public TLogAppender {
- public:
-  std::vector<std::string> Lines;
-  TLogCapture() { GlobalLog().AddAppender(this); }
-  ~TLogCapture() override { GlobalLog().RemoveAppender(this); }
-  void Append(const std::string& text) override { Lines.push_back(text); }
-  bool Has(const std::string& needle) const {
-    for (const auto& l : Lines)
-      if (l.find(needle) != std::string::npos) return true;
-    return false;
-  }
 };
 
 class TTestFactory : public TSessionObjectFactory {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 
+#include "support/TestHome.h"
 #include "ui/MainWindow.h"
 
 namespace rowspill {
@@ -22,6 +23,7 @@ TEST(MainWindow, TitleAndTabbedWorkspace) {
 int main(int argc, char** argv) {
   // Interface tests never need a display (test discovery runs them too).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  rowspill::test::TestHome home;
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -5,13 +5,14 @@
 
 #include "base/Errors.h"
 #include "base/IniFile.h"
-#include "support/TempDir.h"
-#include "writers/DestSetContainOptions.h"
-#include "writers/FileDestOptions.h"
-#include "writers/TxtExportOptions.h"
-#include "writers/TxtWriter.h"
-#include "writers/WriterRegistration.h"
 #include "model/ClassRegistry.h"
+#include "support/EnvGuard.h"
+#include "support/TempDir.h"
+#include "writers/FileDestOptions.h"
+#include "writers/FolderContainOptions.h"
+#include "writers/WriterRegistration.h"
+#include "writers/formats/txt/TxtExportOptions.h"
+#include "writers/formats/txt/TxtWriter.h"
 
 namespace rowspill {
 namespace {
@@ -270,9 +271,8 @@ TEST(FolderContainOptions, SavesFolderThenFormatKeys) {
 
 TEST(DestFolderOptions, DefaultsToExportTablesInDocuments) {
   TempDir dir;
-  setenv("XDG_DOCUMENTS_DIR", dir.File("docs").c_str(), 1);
+  test::EnvGuard documents("XDG_DOCUMENTS_DIR", dir.File("docs"));
   TDestFolderOptions f;
-  unsetenv("XDG_DOCUMENTS_DIR");
   EXPECT_EQ(f.DestFolder, dir.File("docs") + "/export_tables");
 }
 

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 #include "writers/FileNames.h"
-#include "writers/TxtWriter.h"
+#include "writers/formats/txt/TxtWriter.h"
 
 namespace rowspill {
 namespace {
@@ -254,9 +255,8 @@ TEST(FileNames, FileTypeTableAndExtensionChange) {
 TEST(FileNames, SuggestedNameFollowsTableAndFolder) {
   EXPECT_EQ(SuggestFileName("dbo.\"Order*s\"/x|y\\z", "/data/out/old.csv", "csv"), "/data/out/dbo.order_s_x_y_z.csv");
   TempDir dir;
-  setenv("XDG_DOCUMENTS_DIR", dir.File("docs").c_str(), 1);
+  test::EnvGuard documents("XDG_DOCUMENTS_DIR", dir.File("docs"));
   EXPECT_EQ(SuggestFileName("query", "", "txt"), dir.File("docs") + "/query.txt");
-  unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 TEST(FileNames, DestinationFileCheck) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/TempDir.h"
-#include "writers/TxtWriter.h"
+#include "writers/formats/txt/TxtWriter.h"
 
 namespace {
 std::atomic<bool> counting{false};

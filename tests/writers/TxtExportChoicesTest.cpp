@@ -1,4 +1,4 @@
-#include "writers/TxtExportChoices.h"
+#include "writers/formats/txt/TxtExportChoices.h"
 
 #include <gtest/gtest.h>
 

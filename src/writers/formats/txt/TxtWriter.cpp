@@ -1,4 +1,4 @@
-#include "writers/TxtWriter.h"
+#include "writers/formats/txt/TxtWriter.h"
 
 #include <algorithm>
 #include <cstdint>

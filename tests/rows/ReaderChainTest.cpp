@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TestDoubles.h"
 #include "rows/PartColumnDataReader.h"
 #include "rows/PartRowDataReader.h"
+#include "support/MemoryReader.h"
 
 namespace rowspill::test {
 namespace {
@@ -92,7 +92,7 @@ TEST(RowWindow, NeverClosesOrReleasesInner) {
     TPartRowDataReader window(&inner, 1, 10);
     window.Open();
   }
-  EXPECT_TRUE(inner.IsOpen);
+  EXPECT_TRUE(inner.IsOpen());
   EXPECT_EQ(inner.CloseCount, 0);
 }
 
@@ -169,7 +169,7 @@ TEST(ReaderChain, OpenFirstThroughWrapperOpensInner) {
   TMemoryReader inner({"A"}, 3);
   TPartRowDataReader window(&inner, 1, 1);
   window.OpenFirst(10);
-  EXPECT_TRUE(inner.IsOpen);
+  EXPECT_TRUE(inner.IsOpen());
   EXPECT_FALSE(window.TotalRowsUnknown());
 }
 

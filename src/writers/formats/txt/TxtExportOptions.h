@@ -28,7 +28,8 @@ class TTxtExportOptions : public TFileExportOptions {
   void LoadFromIni(const TIniFile& ini, const std::string& section) override;
   std::string ClassName() const override { return "TTxtExportOptions"; }
 
-  // Copies Delimiter, QuotedBy and the four booleans (not FileType).
+  // Copies what the options save: Delimiter, QuotedBy and the four booleans;
+  // FileType stays (it is never saved, and loading would derive it anew).
   void AssignFrom(const TFileExportOptions& other) override;
   // A new TTxtWriter.
   void CreateWriter() override;

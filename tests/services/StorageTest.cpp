@@ -7,6 +7,7 @@
 #include "services/AppConfig.h"
 #include "services/Paths.h"
 #include "services/SettingsStore.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace rowspill {
@@ -49,24 +50,7 @@ TEST(AppConfig, MissingFileGivesDefaults) {
   EXPECT_EQ(c.DefaultFieldType, "");
 }
 
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvGuard() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using test::EnvGuard;
 
 TEST(Paths, AppDataFolderIsCreatedWithTrailingSlash) {
   TempDir dir;

@@ -1,7 +1,8 @@
-#include "writers/TxtExportChoices.h"
+#include "writers/formats/txt/TxtExportChoices.h"
 
 #include "base/StrUtils.h"
 #include "services/SettingsStore.h"
+#include "writers/FileNames.h"
 
 namespace rowspill {
 
@@ -17,9 +18,11 @@ std::string ReadRemembered(TSettingsStore& store, const char* name) {
 }  // namespace
 
 TTxtTypeDefaults GetTxtTypeDefaults(const std::string& textType) {
-  if (SameText(textType, "Csv")) return {",", "'", "csv", "CSV file (*.csv)|*.csv"};
-  if (SameText(textType, "Tsv")) return {"TAB", "'", "tsv", "TSV file (*.tsv)|*.tsv"};
-  return {"|", "'", "txt", "Text file (*.txt)|*.txt"};
+  std::string delimiter = "|", fileType = "txt";
+  if (SameText(textType, "Csv")) delimiter = ",", fileType = "csv";
+  if (SameText(textType, "Tsv")) delimiter = "TAB", fileType = "tsv";
+  TFileTypeInfo info = GetFileTypeInfo(fileType);
+  return {delimiter, "'", info.DefaultExt, info.Filter};
 }
 
 TTxtTypeDefaults LoadTxtViewDefaults(const std::string& textType, TSettingsStore& store) {

@@ -1,9 +1,9 @@
-#include "writers/TxtExportOptions.h"
+#include "writers/formats/txt/TxtExportOptions.h"
 
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
-#include "writers/TxtWriter.h"
+#include "writers/formats/txt/TxtWriter.h"
 
 namespace rowspill {
 
@@ -40,14 +40,9 @@ void TTxtExportOptions::LoadFromIni(const TIniFile& ini, const std::string& sect
 }
 
 void TTxtExportOptions::AssignFrom(const TFileExportOptions& other) {
-  const auto* o = dynamic_cast<const TTxtExportOptions*>(&other);
-  if (!o) throw EInvalidCast();
-  Delimiter = o->Delimiter;
-  QuotedBy = o->QuotedBy;
-  QuotedNumber = o->QuotedNumber;
-  Header = o->Header;
-  Trailing = o->Trailing;
-  ReplaceCRLF = o->ReplaceCRLF;
+  std::string fileType = FileType;
+  TFileExportOptions::AssignFrom(other);
+  FileType = std::move(fileType);
 }
 
 void TTxtExportOptions::CreateWriter() { SetWriter(std::make_unique<TTxtWriter>()); }

@@ -1,4 +1,4 @@
-#include "writers/DestSetContainOptions.h"
+#include "writers/FolderContainOptions.h"
 
 #include "base/Errors.h"
 #include "writers/FileDestOptions.h"
