@@ -89,9 +89,11 @@ inline TLogger& GlobalLog() { return TLog::GetLogger("Global"); }
 // "I/O error 32" when another writer holds the file locked.
 void AppendLogLine(const std::string& fileName, const std::string& text);
 
-// Current local time as "yyyy-mm-dd hh:mm:ss:zzz" (time separator from the
-// settings, ":" by default).
+// Current local time as "yyyy-mm-dd hh:mm:ss:zzz", each ":" being the time
+// separator (":" until SetLogTimeSeparator is called).
 std::string LogTimeStamp();
+// The start-up sets it from config.ini ([Platform] TimeSeparator).
+void SetLogTimeSeparator(char separator);
 
 // The debug log: the memory appender attached to "Global" at start-up.
 class TDebugHelper {

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "EngineDoubles.h"
+#include "services/Log.h"
+#include "base/Errors.h"
 #include "engine/BadFileCreator.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
@@ -75,6 +77,39 @@ TEST_F(BadFileFixture, UnusableFolderFallsBackToTheDocumentsFolder) {
   const std::string expected = (documents.Path() / "Rowspill" / "orders_bad.csv").string();
   EXPECT_EQ(bad.FileName(), expected);
   EXPECT_EQ(ReadFileBytes(expected), kBom + "\"1\",\"a,b\"\r\n");
+}
+
+// The place of the file is only needed once a record is refused: a reader
+// that cannot name one (no usable Documents folder) does not stop an item
+// without refused records.
+TEST_F(BadFileFixture, NoRefusedRecordNeedsNoPlaceForTheFile) {
+  struct NoPlaceReader : TVectorReader {
+    using TVectorReader::TVectorReader;
+    std::string GetBadFileName() override { throw EConvertError("Cannot create \"/nonexistent/Documents/\""); }
+  } reader2{{"ID"}, {{"1"}}};
+  reader2.Open();
+  EXPECT_NO_THROW({
+    bad.Setup(reader2);
+    bad.StartCreate();
+    bad.EndCreate();
+  });
+  EXPECT_FALSE(bad.HasRecords());
+}
+
+// A refused record whose file cannot be written anywhere is lost from the
+// file only; the run's log says where the file could not be written.
+TEST_F(BadFileFixture, UnwritableFileIsReportedWithItsPlace) {
+  TMemoryLogAppender cmdline;
+  TLog::GetLogger("cmdline").AddAppender(&cmdline);
+  WriteFileBytes(dir.File("blocker"), "x");
+  setenv("XDG_DOCUMENTS_DIR", (dir.File("blocker") + "/docs").c_str(), 1);
+  reader.BadFileName = dir.File("blocker") + "/sub/orders_bad.csv";
+  EXPECT_NO_THROW(Refuse({1, 2}));
+  unsetenv("XDG_DOCUMENTS_DIR");
+  TLog::GetLogger("cmdline").RemoveAppender(&cmdline);
+  EXPECT_FALSE(bad.HasRecords());
+  const std::string text = cmdline.GetText();
+  EXPECT_NE(text.find("The bad-record file could not be written: " + dir.File("blocker")), std::string::npos) << text;
 }
 
 TEST_F(BadFileFixture, HeaderLineWhenTheReaderHasOne) {

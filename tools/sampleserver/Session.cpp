@@ -620,6 +620,12 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
       rc = SQLITE_DONE;
       break;
     }
+    if (options_.StallAfterRows > 0 && rows >= static_cast<uint64_t>(options_.StallAfterRows)) {
+      stream_.FlushAll();
+      Log(options_, spid_, "stalled after " + std::to_string(rows) + " rows");
+      stream_.Stall();
+      return TOutcome::Dropped;
+    }
     if (options_.DropAfterRows > 0 && rows >= static_cast<uint64_t>(options_.DropAfterRows)) {
       stream_.FlushAll();
       stream_.Drop();
