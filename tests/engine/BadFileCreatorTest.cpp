@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "EngineDoubles.h"
-#include "services/Log.h"
 #include "base/Errors.h"
 #include "engine/BadFileCreator.h"
+#include "services/Log.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
@@ -83,8 +83,8 @@ TEST_F(BadFileFixture, UnusableFolderFallsBackToTheDocumentsFolder) {
 // that cannot name one (no usable Documents folder) does not stop an item
 // without refused records.
 TEST_F(BadFileFixture, NoRefusedRecordNeedsNoPlaceForTheFile) {
-  struct NoPlaceReader : TVectorReader {
-    using TVectorReader::TVectorReader;
+  struct NoPlaceReader : TMemoryReader {
+    using TMemoryReader::TMemoryReader;
     std::string GetBadFileName() override { throw EConvertError("Cannot create \"/nonexistent/Documents/\""); }
   } reader2{{"ID"}, {{"1"}}};
   reader2.Open();
@@ -102,10 +102,11 @@ TEST_F(BadFileFixture, UnwritableFileIsReportedWithItsPlace) {
   TMemoryLogAppender cmdline;
   TLog::GetLogger("cmdline").AddAppender(&cmdline);
   WriteFileBytes(dir.File("blocker"), "x");
-  setenv("XDG_DOCUMENTS_DIR", (dir.File("blocker") + "/docs").c_str(), 1);
-  reader.BadFileName = dir.File("blocker") + "/sub/orders_bad.csv";
-  EXPECT_NO_THROW(Refuse({1, 2}));
-  unsetenv("XDG_DOCUMENTS_DIR");
+  {
+    test::EnvGuard documentsDir("XDG_DOCUMENTS_DIR", dir.File("blocker") + "/docs");
+    reader.BadFileName = dir.File("blocker") + "/sub/orders_bad.csv";
+    EXPECT_NO_THROW(Refuse({1, 2}));
+  }
   TLog::GetLogger("cmdline").RemoveAppender(&cmdline);
   EXPECT_FALSE(bad.HasRecords());
   const std::string text = cmdline.GetText();
