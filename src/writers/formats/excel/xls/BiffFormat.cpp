@@ -1,9 +1,5 @@
 #include "writers/formats/excel/xls/BiffFormat.h"
 
-#include <locale.h>
-#include <wctype.h>
-
-#include "base/Errors.h"
 #include "base/TextCodec.h"
 
 namespace rowspill::xls {
@@ -52,53 +48,5 @@ std::string DecodeChars(std::string_view bytes, bool highByte) {
   }
   return Utf16ToUtf8(units, false);
 }
-
-void CheckSheetName(const std::string& name) {
-  if (name.empty()) throw EConvertError("A sheet name can not be empty.");
-  TBiffText text;
-  EncodeText(name, text);
-  if (text.Units() > kMaxSheetNameUnits)
-    throw EConvertError("Sheet name \"" + name + "\" is longer than 31 characters.");
-  if (name.find_first_of("[]:*?/\\") != std::string::npos)
-    throw EConvertError("Sheet name \"" + name +
-                        "\" holds a character a sheet name can not hold: [ ] : * ? / \\");
-  if (name.front() == '\'' || name.back() == '\'')
-    throw EConvertError("Sheet name \"" + name + "\" can not start or end with an apostrophe.");
-}
-
-namespace {
-
-// Folding goes through an explicit UTF-8 locale so the result never depends
-// on the environment the program runs in.
-locale_t FoldLocale() {
-  static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return loc;
-}
-
-std::u32string Folded(std::string_view utf8) {
-  std::string units;
-  Utf8ToUtf16(utf8, false, units);
-  std::u32string out;
-  out.reserve(units.size() / 2);
-  for (size_t i = 0; i + 1 < units.size(); i += 2) {
-    uint32_t u = Get16(units.data() + i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 3 < units.size()) {
-      uint32_t lo = Get16(units.data() + i + 2);
-      u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-      i += 2;
-    }
-    if (u < 0x80) {
-      if (u >= 'A' && u <= 'Z') u += 'a' - 'A';
-    } else if (locale_t loc = FoldLocale()) {
-      u = static_cast<uint32_t>(towlower_l(static_cast<wint_t>(u), loc));
-    }
-    out.push_back(static_cast<char32_t>(u));
-  }
-  return out;
-}
-
-}  // namespace
-
-bool SameSheetName(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
 
 }  // namespace rowspill::xls

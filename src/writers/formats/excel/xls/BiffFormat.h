@@ -111,10 +111,4 @@ void PutShortString(std::string& out, std::string_view utf8);
 // Decodes stored characters (compressed or UTF-16LE) to UTF-8.
 std::string DecodeChars(std::string_view bytes, bool highByte);
 
-// Throws EConvertError when `name` cannot name a sheet: empty, longer than 31
-// characters, holding one of [ ] : * ? / \ or starting or ending with an apostrophe.
-void CheckSheetName(const std::string& name);
-// Case-insensitive equality of sheet names, as Excel compares them.
-bool SameSheetName(std::string_view a, std::string_view b);
-
 }  // namespace rowspill::xls

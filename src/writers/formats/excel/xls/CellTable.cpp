@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/Errors.h"
+#include "writers/formats/excel/Workbook.h"
 #include "writers/formats/excel/xls/BiffFormat.h"
 
 namespace rowspill::xls {
@@ -18,10 +18,12 @@ TCellTableWriter::TCellTableWriter(TSpillFile& spill, int64_t firstRow, uint16_t
 
 void TCellTableWriter::StartCell(int col) {
   if (row_ >= kMaxRows)
-    throw EConvertError("The sheet is full: an .xls sheet holds at most 65536 rows.");
+    throw EWorkbookError("The sheet is full: an .xls sheet holds at most 65536 rows.");
   if (col < 0 || col >= kMaxColumns)
-    throw EConvertError("Column " + std::to_string(col + 1) + " is past the 256 columns of an .xls sheet.");
+    throw EWorkbookError("Column " + std::to_string(col + 1) + " is past the 256 columns of an .xls sheet.");
   const auto c = static_cast<uint16_t>(col);
+  if (!rows_.empty() && rows_.back().Row == row_ && c < rows_.back().EndCol)
+    throw EWorkbookError("Cells of a row must be written left to right (column " + std::to_string(col + 1) + ").");
   if (rows_.empty() || rows_.back().Row != row_) {
     rows_.push_back({static_cast<uint16_t>(row_), c, static_cast<uint16_t>(c + 1), cells_.size()});
   } else {
@@ -66,6 +68,8 @@ void TCellTableWriter::Number(int col, double value) {
 }
 
 void TCellTableWriter::EndRow() {
+  if (row_ >= kMaxRows)
+    throw EWorkbookError("The sheet is full: an .xls sheet holds at most 65536 rows.");
   ++row_;
   if (row_ % kRowsPerBlock == 0) FlushBlock();
 }

@@ -31,7 +31,7 @@ class TCellTableWriter {
   int64_t Row() const { return row_; }
   // Last row that received a cell; -1 when none did.
   int64_t LastRow() const { return table_.LastRow; }
-  // REQUIRES: columns of one row in increasing order. Throws EConvertError
+  // REQUIRES: columns of one row in increasing order. Throws EWorkbookError
   // for a column or row past the sheet's limits.
   void Text(int col, uint32_t sstIndex);
   void Number(int col, double value);

@@ -1,6 +1,6 @@
 #include "writers/formats/excel/xls/SharedStrings.h"
 
-#include "base/Errors.h"
+#include "writers/formats/excel/Workbook.h"
 
 namespace rowspill::xls {
 
@@ -34,8 +34,9 @@ std::string TSstIndex::ExtSstData(uint64_t sstStart) const {
   return data;
 }
 
-TSstWriter::TSstWriter(bool fresh, uint64_t basePos, uint32_t existing, TSstIndex& index)
-    : index_(index), basePos_(basePos), count_(existing) {
+TSstWriter::TSstWriter(bool fresh, uint64_t basePos, uint32_t existing, TSstIndex& index,
+                       const std::string& folder)
+    : index_(index), spill_(folder), basePos_(basePos), count_(existing) {
   record_.reserve(kMaxRecordData);
   if (fresh) {
     StartRecord(kRecSst);
@@ -66,7 +67,7 @@ uint32_t TSstWriter::Add(std::string_view utf8) {
   EncodeText(utf8, text_);
   const size_t units = text_.Units();
   if (units > kMaxCellTextUnits)
-    throw EConvertError("A text of " + std::to_string(units) +
+    throw EWorkbookError("A text of " + std::to_string(units) +
                         " characters does not fit an Excel cell (at most 32767).");
   const size_t charSize = text_.Compressed ? 1 : 2;
   const uint8_t flags = text_.Compressed ? 0 : 1;

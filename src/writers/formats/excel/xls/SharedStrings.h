@@ -47,9 +47,10 @@ class TSstWriter {
   // 8 bytes, the counts, are filled in by the caller when the workbook is
   // assembled). Otherwise the strings extend an existing table in CONTINUE
   // records: `basePos` is that table's length in bytes, `existing` its count.
-  TSstWriter(bool fresh, uint64_t basePos, uint32_t existing, TSstIndex& index);
+  // Scratch data goes to `folder` (see TSpillFile).
+  TSstWriter(bool fresh, uint64_t basePos, uint32_t existing, TSstIndex& index, const std::string& folder);
 
-  // Index of the string in the table; throws EConvertError for text longer
+  // Index of the string in the table; throws EWorkbookError for text longer
   // than a cell can hold.
   uint32_t Add(std::string_view utf8);
   // Writes the last record out. REQUIRES: no Add afterwards.

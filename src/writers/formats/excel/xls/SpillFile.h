@@ -1,10 +1,11 @@
-// An anonymous temporary file that takes data too large to keep in memory
+// An anonymous scratch file that takes data too large to keep in memory
 // (sheet cells, the shared-string table) until the workbook is assembled.
-// The file has no name and disappears when the object goes; not thread-safe.
+// It is created in a given folder (beside the output, so a full disk shows
+// while rows arrive), loses its name at once and disappears when the object
+// goes. Not thread-safe.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,12 +14,13 @@ namespace rowspill::xls {
 
 class TSpillFile {
  public:
-  TSpillFile();
+  // folder empty: the system's temporary folder.
+  explicit TSpillFile(const std::string& folder);
   ~TSpillFile();
   TSpillFile(const TSpillFile&) = delete;
   TSpillFile& operator=(const TSpillFile&) = delete;
 
-  // Appends bytes; buffered. Throws EInOutError when the disk refuses them.
+  // Appends bytes; buffered. Throws EWorkbookError when the disk refuses them.
   void Write(std::string_view bytes);
   // Bytes written so far, buffered ones included.
   uint64_t Size() const { return flushed_ + buffer_.size(); }
@@ -27,7 +29,8 @@ class TSpillFile {
 
  private:
   void Flush();
-  FILE* file_ = nullptr;
+  void WriteAll(const char* data, size_t size);
+  int fd_ = -1;
   std::string buffer_;
   uint64_t flushed_ = 0;
 };

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "base/Errors.h"
+#include "writers/formats/excel/Workbook.h"
 #include "writers/formats/excel/xls/BiffFormat.h"
 
 namespace rowspill::xls {
@@ -91,7 +91,7 @@ TXlsSource::TXlsSource(const std::string& path) : path_(path) {
   InitGsf();
   GError* err = nullptr;
   GsfInput* file = gsf_input_stdio_new(path.c_str(), &err);
-  if (!file) throw EConvertError("Can not open \"" + path + "\": " + TakeError(err));
+  if (!file) throw EWorkbookError("Can not open \"" + path + "\": " + TakeError(err));
   root_ = gsf_infile_msole_new(file, &err);
   if (!root_) {
     char head[4] = {};
@@ -100,7 +100,7 @@ TXlsSource::TXlsSource(const std::string& path) : path_(path) {
                      std::memcmp(head, "PK\3\4", 4) == 0;
     g_object_unref(file);
     std::string detail = TakeError(err);
-    throw EConvertError("File \"" + path + "\" is not an Excel 97-2003 workbook (.xls)" +
+    throw EWorkbookError("File \"" + path + "\" is not an Excel 97-2003 workbook (.xls)" +
                         (zip ? std::string(": it looks like an Excel 2007 (.xlsx) workbook.")
                              : ": " + detail));
   }
@@ -120,10 +120,10 @@ TXlsSource::TXlsSource(const std::string& path) : path_(path) {
   }
   if (!stream_) {
     if (oldFormat)
-      throw EConvertError("File \"" + path +
+      throw EWorkbookError("File \"" + path +
                           "\" is an Excel 5.0/95 workbook; only Excel 97-2003 workbooks can be changed. "
                           "Save it in Excel 97-2003 format first.");
-    throw EConvertError("File \"" + path + "\" is not an Excel workbook: it holds no workbook stream.");
+    throw EWorkbookError("File \"" + path + "\" is not an Excel workbook: it holds no workbook stream.");
   }
   streamSize_ = static_cast<uint64_t>(gsf_input_size(stream_));
   try {
@@ -140,7 +140,7 @@ TXlsSource::~TXlsSource() {
 }
 
 void TXlsSource::Damaged(const std::string& detail) const {
-  throw EConvertError("File \"" + path_ + "\" is damaged or truncated (" + detail +
+  throw EWorkbookError("File \"" + path_ + "\" is damaged or truncated (" + detail +
                       "); it can not be read as an Excel workbook.");
 }
 
@@ -172,17 +172,17 @@ void TXlsSource::ReadGlobals() {
   uint16_t type = 0;
   std::string data;
   if (!cursor.Next(type, data) || type != kRecBof || data.size() < 4)
-    throw EConvertError("File \"" + path_ + "\" is not an Excel workbook: its stream does not start a workbook.");
+    throw EWorkbookError("File \"" + path_ + "\" is not an Excel workbook: its stream does not start a workbook.");
   if (Get16(data.data()) != 0x0600)
-    throw EConvertError("File \"" + path_ +
+    throw EWorkbookError("File \"" + path_ +
                         "\" is an Excel workbook older than Excel 97; only Excel 97-2003 workbooks can be changed.");
   if (Get16(data.data() + 2) != kBofGlobals)
-    throw EConvertError("File \"" + path_ + "\" is not an Excel workbook: its stream does not start a workbook.");
+    throw EWorkbookError("File \"" + path_ + "\" is not an Excel workbook: its stream does not start a workbook.");
   globals_.push_back({type, data});
   for (;;) {
     if (!cursor.Next(type, data)) Damaged("the workbook globals have no end");
     if (type == kRecFilePass)
-      throw EConvertError("File \"" + path_ +
+      throw EWorkbookError("File \"" + path_ +
                           "\" is password-protected; remove the password in Excel before exporting into it.");
     if (type == kRecBoundSheet) {
       if (data.size() < 8 || data.size() < 8u + static_cast<uint8_t>(data[6]) * (data[7] & 1 ? 2u : 1u))

@@ -3,7 +3,7 @@
 //
 // Sheets are not loaded: only their layout is learnt by one pass over their
 // records, and their bytes are copied from the file when the edited workbook
-// is written. Throws EConvertError from the constructor for a file that is not
+// is written. Throws EWorkbookError from the constructor for a file that is not
 // a BIFF8 workbook, is damaged or truncated, or is password-protected.
 // Not thread-safe; owns the open file until destroyed.
 #pragma once

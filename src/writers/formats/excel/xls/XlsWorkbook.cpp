@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
-#include "base/Errors.h"
+#include "writers/formats/excel/Workbook.h"
 
 namespace rowspill::xls {
 
@@ -57,7 +58,7 @@ std::string Xf(bool style) {
   return d;
 }
 
-[[noreturn]] void Refuse(const std::string& text) { throw EConvertError(text); }
+[[noreturn]] void Refuse(const std::string& text) { throw EWorkbookError(text); }
 
 }  // namespace
 
@@ -99,7 +100,7 @@ class TStreamOut {
  private:
   [[noreturn]] void Failed() {
     const GError* err = gsf_output_error(out_);
-    throw EInOutError(std::string("Could not write the workbook: ") +
+    throw EWorkbookError(std::string("Could not write the workbook: ") +
                       (err && err->message ? err->message : "write failed"));
   }
   GsfOutput* out_;
@@ -107,10 +108,19 @@ class TStreamOut {
   uint64_t pos_ = 0;
 };
 
-TXlsWorkbook::TXlsWorkbook(const std::string& existingPath) {
+namespace {
+std::string FolderOf(const std::string& path) {
+  if (path.empty()) return {};
+  const auto parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+}  // namespace
+
+TXlsWorkbook::TXlsWorkbook(const std::string& existingPath, const std::string& outputPath)
+    : outputPath_(outputPath), scratchFolder_(FolderOf(outputPath)), cellSpill_(scratchFolder_) {
   if (existingPath.empty()) {
     BuildNewGlobals();
-    sst_ = std::make_unique<TSstWriter>(true, 0, 0, sstIndex_);
+    sst_ = std::make_unique<TSstWriter>(true, 0, 0, sstIndex_, scratchFolder_);
     return;
   }
   source_ = std::make_unique<TXlsSource>(existingPath);
@@ -180,7 +190,7 @@ void TXlsWorkbook::AdoptSource() {
   if (sstAt_ >= 0) {
     IndexExistingStrings();
   } else {
-    sst_ = std::make_unique<TSstWriter>(true, 0, 0, sstIndex_);
+    sst_ = std::make_unique<TSstWriter>(true, 0, 0, sstIndex_, scratchFolder_);
   }
 }
 
@@ -257,7 +267,7 @@ void TXlsWorkbook::IndexExistingStrings() {
     }
     take(static_cast<size_t>(runs) * 4 + ext, nullptr);
   }
-  sst_ = std::make_unique<TSstWriter>(false, length, count, sstIndex_);
+  sst_ = std::make_unique<TSstWriter>(false, length, count, sstIndex_, scratchFolder_);
 }
 
 // New cells use format 15 when it is the plain default cell format, as in
@@ -485,12 +495,12 @@ void TXlsWorkbook::RenameSheet(const std::string& from, const std::string& to) {
 }
 
 void TXlsWorkbook::WriteText(int col, std::string_view utf8) {
-  if (!cells_) throw EConvertError("No sheet is being written.");
+  if (!cells_) throw EWorkbookError("No sheet is being written.");
   cells_->Text(col, sst_->Add(utf8));
 }
 
 void TXlsWorkbook::WriteNumber(int col, double value) {
-  if (!cells_) throw EConvertError("No sheet is being written.");
+  if (!cells_) throw EWorkbookError("No sheet is being written.");
   if (!std::isfinite(value)) {
     // A cell can not hold infinity or NaN; keep the value readable as text.
     WriteText(col, std::isnan(value) ? "NaN" : (value > 0 ? "INF" : "-INF"));
@@ -500,7 +510,7 @@ void TXlsWorkbook::WriteNumber(int col, double value) {
 }
 
 void TXlsWorkbook::EndRow() {
-  if (!cells_) throw EConvertError("No sheet is being written.");
+  if (!cells_) throw EWorkbookError("No sheet is being written.");
   cells_->EndRow();
 }
 
@@ -710,8 +720,10 @@ void TXlsWorkbook::EmitSheet(TStreamOut& out, size_t k, uint64_t start) {
   }
 }
 
-void TXlsWorkbook::Save(const std::string& path) {
-  if (saved_) throw EConvertError("The workbook has been saved already.");
+void TXlsWorkbook::Save() {
+  if (saved_) throw EWorkbookError("The workbook has been saved already.");
+  if (outputPath_.empty()) throw EWorkbookError("The workbook was opened for reading only.");
+  const std::string& path = outputPath_;
   EndSheet();
   if (sheets_.empty()) Refuse("A workbook needs at least one sheet.");
   sst_->Finish();
@@ -730,7 +742,13 @@ void TXlsWorkbook::Save(const std::string& path) {
     }
     if (pos > 0xFFFFFFFFull)
       Refuse("The workbook would exceed the 4 GB an .xls file can hold; try Xlsx (Excel 2007) format.");
-    WriteCompoundFile(path, starts, pos);
+    try {
+      WriteCompoundFile(path, starts, pos);
+    } catch (...) {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);  // a half-written workbook must not look finished
+      throw;
+    }
   }
 }
 
@@ -739,14 +757,14 @@ namespace {
 void CheckOutput(GsfOutput* out, gboolean ok, const std::string& path) {
   if (ok) return;
   const GError* err = gsf_output_error(out);
-  throw EInOutError("Could not write \"" + path + "\": " + (err && err->message ? err->message : "write failed"));
+  throw EWorkbookError("Could not write \"" + path + "\": " + (err && err->message ? err->message : "write failed"));
 }
 
 // Copies a stream or a whole storage of the original compound file.
 void CopyEntry(GsfInput* in, GsfOutfile* parent, const char* name, const std::string& path) {
   const bool storage = GSF_IS_INFILE(in) && gsf_infile_num_children(GSF_INFILE(in)) >= 0;
   GsfOutput* out = gsf_outfile_new_child(parent, name, storage);
-  if (!out) throw EInOutError("Could not write \"" + path + "\": can not add \"" + name + "\".");
+  if (!out) throw EWorkbookError("Could not write \"" + path + "\": can not add \"" + name + "\".");
   if (storage) {
     guint8 clsid[16];
     if (GSF_IS_INFILE_MSOLE(in) && gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(in), clsid))
@@ -754,7 +772,7 @@ void CopyEntry(GsfInput* in, GsfOutfile* parent, const char* name, const std::st
     GsfInfile* dir = GSF_INFILE(in);
     for (int i = 0; i < gsf_infile_num_children(dir); ++i) {
       GsfInput* child = gsf_infile_child_by_index(dir, i);
-      if (!child) throw EConvertError("Could not read part \"" + std::string(name) + "\" of the workbook.");
+      if (!child) throw EWorkbookError("Could not read part \"" + std::string(name) + "\" of the workbook.");
       CopyEntry(child, GSF_OUTFILE(out), gsf_infile_name_by_index(dir, i), path);
       g_object_unref(child);
     }
@@ -778,7 +796,7 @@ void TXlsWorkbook::WriteCompoundFile(const std::string& path, const std::vector<
   if (!sink) {
     std::string text = err && err->message ? err->message : "can not create the file";
     if (err) g_error_free(err);
-    throw EInOutError("Could not write \"" + path + "\": " + text);
+    throw EWorkbookError("Could not write \"" + path + "\": " + text);
   }
   std::unique_ptr<GsfOutfile, TUnref> root(gsf_outfile_msole_new(sink.get()));
   if (source_) {
@@ -791,10 +809,10 @@ void TXlsWorkbook::WriteCompoundFile(const std::string& path, const std::vector<
     TStreamOut out(stream.get(), source_.get());
     EmitGlobals(out, starts);
     for (size_t k = 0; k < sheets_.size(); ++k) {
-      if (out.Pos() != starts[k]) throw EConvertError("Internal error: sheet position mismatch while saving the workbook.");
+      if (out.Pos() != starts[k]) throw EWorkbookError("Internal error: sheet position mismatch while saving the workbook.");
       EmitSheet(out, k, starts[k]);
     }
-    if (out.Pos() != total) throw EConvertError("Internal error: workbook size mismatch while saving.");
+    if (out.Pos() != total) throw EWorkbookError("Internal error: workbook size mismatch while saving.");
     CheckOutput(stream.get(), gsf_output_close(stream.get()), path);
   };
   if (source_) {
@@ -806,22 +824,23 @@ void TXlsWorkbook::WriteCompoundFile(const std::string& path, const std::vector<
         continue;
       }
       std::unique_ptr<GsfInput, TUnref> child(gsf_infile_child_by_index(in, i));
-      if (!child) throw EConvertError("Could not read part \"" + std::string(name ? name : "") + "\" of the workbook.");
+      if (!child) throw EWorkbookError("Could not read part \"" + std::string(name ? name : "") + "\" of the workbook.");
       CopyEntry(child.get(), root.get(), name, path);
     }
   } else {
     writeWorkbook("Workbook");
   }
   CheckOutput(GSF_OUTPUT(root.get()), gsf_output_close(GSF_OUTPUT(root.get())), path);
-  CheckOutput(sink.get(), gsf_output_close(sink.get()), path);
+  // Closing the compound file closes the file under it too.
+  if (!gsf_output_is_closed(sink.get())) CheckOutput(sink.get(), gsf_output_close(sink.get()), path);
 }
 
 }  // namespace rowspill::xls
 
 namespace rowspill {
 
-std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& existingPath) {
-  return std::make_unique<xls::TXlsWorkbook>(existingPath);
+std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& existingPath, const std::string& outputPath) {
+  return std::make_unique<xls::TXlsWorkbook>(existingPath, outputPath);
 }
 
 }  // namespace rowspill

@@ -9,7 +9,7 @@
 // must follow the sheet to its new place. A sheet that gets appended rows
 // keeps all its records too, the new rows going after its last cell.
 //
-// Refused with EConvertError, before anything is written: editing a file that
+// Refused with EWorkbookError, before anything is written: editing a file that
 // is not a BIFF8 workbook, is damaged, truncated or password-protected; writing
 // into a protected sheet, or adding, deleting or renaming sheets of a workbook
 // whose structure is protected; deleting a sheet that formulas or names of
@@ -32,8 +32,10 @@ class TStreamOut;
 
 class TXlsWorkbook final : public TWorkbook {
  public:
-  // existingPath empty: a new workbook with no sheet.
-  explicit TXlsWorkbook(const std::string& existingPath);
+  // existingPath empty: a new workbook with no sheet. The result goes to
+  // outputPath (empty when the workbook is only read); scratch files go
+  // beside it.
+  TXlsWorkbook(const std::string& existingPath, const std::string& outputPath);
   ~TXlsWorkbook() override;
 
   std::vector<TSheetInfo> Sheets() const override;
@@ -48,7 +50,7 @@ class TXlsWorkbook final : public TWorkbook {
   void WriteNumber(int col, double value) override;
   void EndRow() override;
   void EndSheet() override;
-  void Save(const std::string& path) override;
+  void Save() override;
 
  private:
   struct TSheet {
@@ -89,6 +91,8 @@ class TXlsWorkbook final : public TWorkbook {
   uint32_t oldSstTotal_ = 0;
   std::vector<TSheet> sheets_;
   uint16_t cellXf_ = 15;
+  std::string outputPath_;
+  std::string scratchFolder_;
   TSpillFile cellSpill_;
   TSstIndex sstIndex_;
   std::unique_ptr<TSstWriter> sst_;
