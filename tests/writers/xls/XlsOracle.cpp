@@ -107,7 +107,10 @@ std::map<std::string, std::string> LibreOfficeCsv(const std::string& path, const
   fs::create_directories(out);
   // Every sheet to its own file, UTF-8, values as stored rather than as shown.
   const std::string filter = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
-  const std::string command = "soffice -env:UserInstallation=file://" + workFolder + "/lo-profile --headless --convert-to " +
+  // One profile for the whole run: LibreOffice spends most of a first start
+  // creating it.
+  static TempDir profile;
+  const std::string command = "soffice -env:UserInstallation=file://" + profile.Path().string() + " --headless --convert-to " +
                               Quote(filter) + " --outdir " + Quote(out.string()) + " " + Quote(path) + " 2>&1";
   int status = -1;
   const std::string log = RunCommand(command, &status);

@@ -22,6 +22,10 @@ constexpr size_t kChunk = 64 * 1024;
 void InitGsf() {
   static const bool done = [] {
     gsf_init();
+    // A damaged file makes libgsf log assertion failures on stderr before it
+    // reports the error we turn into a message; the log adds nothing.
+    g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     return true;
   }();
   (void)done;
