@@ -10,6 +10,7 @@ unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
 libsqlite3-dev sqlite3
 libpcre2-dev nettle-dev
 python3 python3-tds
+libgsf-1-dev python3-xlrd libreoffice-calc-nogui
 time
 "
 missing=""

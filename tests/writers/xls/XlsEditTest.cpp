@@ -169,5 +169,47 @@ TEST_F(XlsEdit, NewSheetBeforeOthersKeepsFormulaReferences) {
   EXPECT_NE(csv.at("Added").find("new,999"), std::string::npos);
 }
 
+// Our own workbooks carry INDEX and DBCELL records; appended rows extend
+// them, starting mid-block, and the other sheet keeps its bytes.
+TEST(XlsEditOwn, AppendExtendsTheRowIndex) {
+  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  TempDir dir;
+  const std::string first = dir.File("first.xls");
+  const std::string second = dir.File("second.xls");
+  {
+    auto wb = OpenXlsWorkbook("", first);
+    for (const auto& [name, rows] : {std::pair<std::string, int>{"A", 40}, {"B", 70}}) {
+      wb->BeginNewSheet(name, "");
+      for (int r = 0; r < rows; ++r) {
+        wb->WriteText(0, name + std::to_string(r));
+        wb->WriteNumber(3, r);
+        wb->EndRow();
+      }
+      wb->EndSheet();
+    }
+    wb->Save();
+  }
+  ASSERT_EQ(XlsStructure(first), "ok");
+  {
+    auto wb = OpenXlsWorkbook(first, second);
+    ASSERT_EQ(wb->BeginAppendSheet("A"), 40);
+    for (int r = 40; r < 90; ++r) {
+      wb->WriteText(1, "A" + std::to_string(r));
+      wb->EndRow();
+    }
+    wb->Save();
+  }
+  EXPECT_EQ(XlsStructure(second), "ok");
+  EXPECT_EQ(SheetDigests(second).at("B"), SheetDigests(first).at("B"));
+  const auto sheets = XlrdSheets(second);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].Rows, 90);
+  EXPECT_EQ(sheets[0].Cols, 4);
+  EXPECT_EQ(sheets[0].At(39, 0), "\"A39\"");
+  EXPECT_EQ(sheets[0].At(39, 3), "39.0");
+  EXPECT_EQ(sheets[0].At(89, 1), "\"A89\"");
+  EXPECT_EQ(sheets[1].At(69, 0), "\"B69\"");
+}
+
 }  // namespace
 }  // namespace rowspill::test

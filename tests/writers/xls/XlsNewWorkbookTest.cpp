@@ -67,6 +67,7 @@ TEST(XlsNewWorkbook, TextAndNumbersReadBackByXlrdAndLibreOffice) {
     EXPECT_EQ(wb->Sheets()[1].UsedRows, 1 + static_cast<int64_t>(std::size(cases)));
     wb->Save();
   }
+  EXPECT_EQ(XlsStructure(path), "ok");
   const auto sheets = XlrdSheets(path);
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].Name, "Second");
@@ -124,6 +125,7 @@ TEST(XlsNewWorkbook, FullSheetAndContinuationSheet) {
     EXPECT_EQ(info[1].UsedRows, 65536);
     wb->Save();
   }
+  EXPECT_EQ(XlsStructure(path), "ok");
   const auto sheets = XlrdSheets(path, 2, 2);
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].Name, "Data_2");

@@ -101,6 +101,12 @@ std::map<std::string, std::string> SheetDigests(const std::string& path) {
   return digests;
 }
 
+std::string XlsStructure(const std::string& path) {
+  std::string out = RunCommand(kPython + " " + Quote(Script()) + " structure " + Quote(path) + " 2>&1");
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 std::map<std::string, std::string> LibreOfficeCsv(const std::string& path, const std::string& workFolder) {
   namespace fs = std::filesystem;
   const fs::path out = fs::path(workFolder) / "csv";

@@ -28,6 +28,9 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 std::vector<TOracleSheet> XlrdSheets(const std::string& path, int head = -1, int tail = -1);
 // Sheet name -> digest of its BIFF substream (stream positions left out).
 std::map<std::string, std::string> SheetDigests(const std::string& path);
+// "ok" when the lookup records Excel relies on (INDEX, DBCELL, EXTSST)
+// point where they must; otherwise the faults found.
+std::string XlsStructure(const std::string& path);
 // Sheet name -> CSV text of the sheet as LibreOffice converts it.
 std::map<std::string, std::string> LibreOfficeCsv(const std::string& path, const std::string& workFolder);
 
