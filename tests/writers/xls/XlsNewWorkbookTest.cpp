@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <filesystem>
 #include <vector>
 #include <string>
@@ -172,6 +174,55 @@ TEST(XlsNewWorkbook, NothingIsLeftWhenNotSaved) {
   auto empty = OpenXlsWorkbook("", path);
   EXPECT_THROW(empty->Save(), EWorkbookError);  // a workbook needs a sheet
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The process file-size limit stands in for a disk that fills up: writes
+// past it fail as they would on a full disk.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_;
+};
+
+TEST(XlsNewWorkbook, FullDiskFailsClearlyAndLeavesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("full.xls");
+  for (const rlim_t limit : {rlim_t{100 * 1024}, rlim_t{3584 * 1024}}) {
+    // Small: the scratch data fails while rows arrive; larger: the rows fit
+    // their scratch file and the workbook itself fails.
+    std::string message;
+    {
+      TFileSizeLimit full(limit);
+      try {
+        auto wb = OpenXlsWorkbook("", path);
+        wb->BeginNewSheet("Data", "");
+        for (int r = 0; r < 60000; ++r) {
+          wb->WriteText(0, "row " + std::to_string(r));
+          wb->WriteNumber(1, r + 0.25);
+          wb->EndRow();
+        }
+        wb->Save();
+      } catch (const EWorkbookError& e) {
+        message = e.what();
+      }
+    }
+    EXPECT_FALSE(message.empty()) << "limit " << limit << ": no error was raised";
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "limit " << limit << ": files were left behind";
+  }
 }
 
 }  // namespace

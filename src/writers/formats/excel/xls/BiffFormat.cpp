@@ -49,4 +49,44 @@ std::string DecodeChars(std::string_view bytes, bool highByte) {
   return Utf16ToUtf8(units, false);
 }
 
+std::string BofData(uint16_t kind) {
+  std::string d;
+  Put16(d, 0x0600);  // BIFF8
+  Put16(d, kind);
+  Put16(d, 0x0DBB);  // build and year of the writing application
+  Put16(d, 0x07CC);
+  Put32(d, 0);
+  Put32(d, 0x00000006);  // lowest BIFF version that can read the file
+  return d;
+}
+
+std::string FontData() {
+  std::string d;
+  Put16(d, 200);     // 10 points, in twentieths
+  Put16(d, 0);       // no italic or strike-out
+  Put16(d, 0x7FFF);  // automatic colour
+  Put16(d, 400);     // normal weight
+  Put16(d, 0);
+  Put8(d, 0);
+  Put8(d, 0);
+  Put8(d, 0);
+  Put8(d, 0);
+  PutShortString(d, "Arial");
+  return d;
+}
+
+// Style formats 0-14 and the default cell format 15, as every workbook has them.
+std::string XfData(bool style) {
+  std::string d;
+  Put16(d, 0);                         // font
+  Put16(d, 0);                         // number format: General
+  Put16(d, style ? 0xFFF5 : 0x0001);   // locked; style formats have no parent
+  Put16(d, 0x0020);                    // bottom aligned
+  Put16(d, style ? 0xF400 : 0x0000);
+  Put32(d, 0);
+  Put32(d, 0);
+  Put16(d, 0x20C0);                    // automatic pattern colours
+  return d;
+}
+
 }  // namespace rowspill::xls

@@ -111,4 +111,10 @@ void PutShortString(std::string& out, std::string_view utf8);
 // Decodes stored characters (compressed or UTF-16LE) to UTF-8.
 std::string DecodeChars(std::string_view bytes, bool highByte);
 
+// Data of records every workbook needs: BOF of a substream, the default
+// font, and a style format (style) or the plain default cell format.
+std::string BofData(uint16_t kind);
+std::string FontData();
+std::string XfData(bool style);
+
 }  // namespace rowspill::xls
