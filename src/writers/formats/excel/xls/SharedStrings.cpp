@@ -5,8 +5,8 @@
 namespace rowspill::xls {
 
 namespace {
-// EXTSST must fit one record: 2 + 8 * entries <= 8224.
-constexpr size_t kMaxIndexEntries = 1024;
+// Excel sizes its buckets so that there are at most 128 of them.
+constexpr size_t kMaxIndexEntries = 128;
 // Memory the de-duplication map may take for its keys.
 constexpr size_t kDedupBudget = 16 * 1024 * 1024;
 }  // namespace

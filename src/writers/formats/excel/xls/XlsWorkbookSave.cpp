@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "writers/formats/excel/xls/XlsWorkbook.h"
 
@@ -17,12 +19,13 @@ namespace {
 [[noreturn]] void Refuse(const std::string& text) { throw EWorkbookError(text); }
 }  // namespace
 
-
 // Where the assembled workbook stream goes: counted only, to learn sizes and
 // positions before anything is written, or written to a compound-file stream.
 class TStreamOut {
  public:
-  TStreamOut(GsfOutput* out, const TXlsSource* source) : out_(out), source_(source) {}
+  // out null: counting only. `path` names the file in error messages.
+  TStreamOut(GsfOutput* out, const TXlsSource* source, std::string path = {})
+      : out_(out), source_(source), path_(std::move(path)) {}
   bool Counting() const { return out_ == nullptr; }
   uint64_t Pos() const { return pos_; }
   void Bytes(std::string_view bytes) {
@@ -56,11 +59,11 @@ class TStreamOut {
  private:
   [[noreturn]] void Failed() {
     const GError* err = gsf_output_error(out_);
-    throw EWorkbookError(std::string("Could not write the workbook: ") +
-                      (err && err->message ? err->message : "write failed"));
+    throw EWorkbookError("Could not write \"" + path_ + "\": " + (err && err->message ? err->message : "write failed"));
   }
   GsfOutput* out_;
   const TXlsSource* source_;
+  std::string path_;
   uint64_t pos_ = 0;
 };
 
@@ -344,7 +347,7 @@ void TXlsWorkbook::WriteCompoundFile(const std::string& path, const std::vector<
   }
   auto writeWorkbook = [&](const char* name) {
     std::unique_ptr<GsfOutput, TUnref> stream(gsf_outfile_new_child(root.get(), name, FALSE));
-    TStreamOut out(stream.get(), source_.get());
+    TStreamOut out(stream.get(), source_.get(), path);
     EmitGlobals(out, starts);
     for (size_t k = 0; k < sheets_.size(); ++k) {
       if (out.Pos() != starts[k]) throw EWorkbookError("Internal error: sheet position mismatch while saving the workbook.");

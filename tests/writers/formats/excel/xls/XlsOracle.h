@@ -11,7 +11,7 @@
 
 namespace rowspill::test {
 
-struct TOracleSheet {
+struct TXlrdSheet {
   std::string Name;
   int64_t Rows = 0;
   int64_t Cols = 0;
@@ -25,7 +25,7 @@ bool HaveLibreOffice();
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // Sheets as xlrd reads them. head/tail >= 0 limit the cells to those rows.
 // Fails the test (ADD_FAILURE) when xlrd cannot read the file.
-std::vector<TOracleSheet> XlrdSheets(const std::string& path, int head = -1, int tail = -1);
+std::vector<TXlrdSheet> XlrdSheets(const std::string& path, int head = -1, int tail = -1);
 // Sheet name -> digest of its BIFF substream (stream positions left out).
 std::map<std::string, std::string> SheetDigests(const std::string& path);
 // "ok" when the lookup records Excel relies on (INDEX, DBCELL, EXTSST)

@@ -11,7 +11,7 @@
 
 #include "support/TempDir.h"
 #include "writers/formats/excel/Workbook.h"
-#include "writers/xls/XlsOracle.h"
+#include "writers/formats/excel/xls/XlsOracle.h"
 
 namespace rowspill::test {
 namespace {
@@ -74,7 +74,7 @@ TEST(XlsNewWorkbook, TextAndNumbersReadBackByXlrdAndLibreOffice) {
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].Name, "Second");
   EXPECT_EQ(sheets[0].At(0, 255), "1.0");
-  const TOracleSheet& data = sheets[1];
+  const TXlrdSheet& data = sheets[1];
   EXPECT_EQ(data.Name, "Data");
   ASSERT_EQ(data.Rows, 1 + static_cast<int64_t>(std::size(cases)));
   EXPECT_EQ(data.At(0, 0), Js("Text"));

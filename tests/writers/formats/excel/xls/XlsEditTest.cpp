@@ -8,7 +8,7 @@
 
 #include "support/TempDir.h"
 #include "writers/formats/excel/Workbook.h"
-#include "writers/xls/XlsOracle.h"
+#include "writers/formats/excel/xls/XlsOracle.h"
 
 namespace rowspill::test {
 namespace {
@@ -71,7 +71,7 @@ TEST_F(XlsEdit, AppendKeepsEveryOtherSheetAndTheFormulasSeeTheNewRows) {
   ExpectKept({"Summary", "Notes"});
   const auto sheets = XlrdSheets(output_);
   ASSERT_EQ(sheets.size(), 3u);
-  const TOracleSheet& data = sheets[1];
+  const TXlrdSheet& data = sheets[1];
   ASSERT_EQ(data.Rows, 6);
   EXPECT_EQ(data.At(0, 0), "\"Name\"");
   EXPECT_EQ(data.At(3, 0), "\"gamma\"");

@@ -1,4 +1,4 @@
-#include "writers/xls/XlsOracle.h"
+#include "writers/formats/excel/xls/XlsOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ std::vector<std::string> Split(const std::string& line, char sep, size_t max) {
 }
 }  // namespace
 
-std::string TOracleSheet::At(int64_t row, int col) const {
+std::string TXlrdSheet::At(int64_t row, int col) const {
   auto it = Cells.find({row, col});
   return it == Cells.end() ? std::string() : it->second;
 }
@@ -60,12 +60,12 @@ bool HaveLibreOffice() {
   return status == 0;
 }
 
-std::vector<TOracleSheet> XlrdSheets(const std::string& path, int head, int tail) {
+std::vector<TXlrdSheet> XlrdSheets(const std::string& path, int head, int tail) {
   std::string command = kPython + " " + Quote(Script()) + " dump " + Quote(path);
   if (head >= 0) command += " " + std::to_string(head) + " " + std::to_string(tail);
   int status = -1;
   const std::string out = RunCommand(command + " 2>&1", &status);
-  std::vector<TOracleSheet> sheets;
+  std::vector<TXlrdSheet> sheets;
   if (status != 0) {
     ADD_FAILURE() << "xlrd could not read " << path << ":\n" << out;
     return sheets;
