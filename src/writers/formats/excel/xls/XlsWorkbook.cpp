@@ -158,7 +158,7 @@ void TXlsWorkbook::IndexExistingStrings() {
     }
     while (units > 0) {
       if (off == recs[k]->size()) {
-        if (++k == recs.size()) damaged();
+        if (++k == recs.size() || recs[k]->empty()) damaged();
         high = (*recs[k])[0] & 0x01;  // a continued piece restates its width
         off = 1;
       }
