@@ -7,6 +7,7 @@
 #include <gsf/gsf-utils.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,6 +165,35 @@ TEST(XlsBadInput, ProtectionIsRespected) {
   WriteCompound(unlocked, {{"Workbook", Workbook(Protect(0), Protect(0))}});
   auto wb = OpenXlsWorkbook(unlocked, dir.File("out3.xls"));
   EXPECT_NO_THROW(wb->BeginAppendSheet("Locked"));
+}
+
+// Damage anywhere in a real workbook gives a message or a workbook, never a
+// crash or a hang.
+TEST(XlsBadInput, DamagedBytesNeverCrash) {
+  TempDir dir;
+  const std::string fixture = ReadFileBytes(Fixture());
+  std::mt19937 random(20261213);
+  const std::string path = dir.File("damaged.xls");
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = fixture;
+    for (int flips = 1 + round % 4; flips > 0; --flips)
+      bytes[random() % bytes.size()] = static_cast<char>(random() & 0xFF);
+    WriteFileBytes(path, bytes);
+    try {
+      auto wb = OpenXlsWorkbook(path, dir.File("out.xls"));
+      const auto sheets = wb->Sheets();
+      if (!sheets.empty()) {
+        wb->BeginAppendSheet(sheets.back().Name);
+        wb->WriteText(0, "x");
+        wb->EndRow();
+      }
+      wb->Save();
+    } catch (const EWorkbookError&) {
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
