@@ -66,7 +66,8 @@ class TWorkbook {
 
   // Finishes the workbook at the output path given when it was opened.
   // Until Save returns, that file is incomplete; a workbook destroyed
-  // without Save removes what it wrote there (and any scratch file).
+  // without Save removes its scratch files but leaves the output file to
+  // the caller, who made its name and removes it.
   virtual void Save() = 0;
 };
 
@@ -84,7 +85,8 @@ std::unique_ptr<TWorkbook> OpenXlsWorkbook(const std::string& existingPath, cons
 
 // Sheet-name rules shared by both packagings. CheckSheetName raises
 // EWorkbookError for an empty name, more than 31 UTF-16 units, one of
-// [ ] : * ? / \, or a leading or trailing apostrophe.
+// [ ] : * ? / \, a control character, a leading or trailing apostrophe, or
+// the name "History" that Excel reserves.
 void CheckSheetName(const std::string& utf8Name);
 // Case-insensitive comparison as Excel applies it to sheet names.
 bool SameSheetName(std::string_view a, std::string_view b);
