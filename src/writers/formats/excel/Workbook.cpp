@@ -46,6 +46,17 @@ size_t Utf16Length(std::string_view utf8) {
   return units;
 }
 
+std::string TruncateUtf16(std::string_view utf8, size_t units) {
+  size_t used = 0, i = 0;
+  while (i < utf8.size()) {
+    size_t at = i;
+    size_t need = Next(utf8, i) >= 0x10000 ? 2 : 1;
+    if (used + need > units) return std::string(utf8.substr(0, at));
+    used += need;
+  }
+  return std::string(utf8);
+}
+
 bool SameSheetName(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size())

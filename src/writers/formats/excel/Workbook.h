@@ -16,7 +16,9 @@
 
 namespace rowspill {
 
-// Raised for every workbook failure; what() is the text shown to the user.
+// Raised for every workbook failure but failed file input/output, which
+// raises EInOutError (an output that can not be written ends the item);
+// what() is the text shown to the user.
 class EWorkbookError : public EConvertError {
  public:
   using EConvertError::EConvertError;
@@ -34,6 +36,13 @@ class TWorkbook {
   // Sheets in workbook order, including one being written (with the rows
   // written so far).
   virtual std::vector<TSheetInfo> Sheets() const = 0;
+  // Only the names, in workbook order; may be much cheaper than Sheets(),
+  // which has to read every sheet for its row count.
+  virtual std::vector<std::string> SheetNames() const {
+    std::vector<std::string> names;
+    for (const TSheetInfo& s : Sheets()) names.push_back(s.Name);
+    return names;
+  }
   virtual int64_t MaxRows() const = 0;   // 65536 (XLS) or 1048576 (XLSX)
   virtual int MaxColumns() const = 0;    // 256 (XLS) or 16384 (XLSX)
 
@@ -92,5 +101,8 @@ void CheckSheetName(const std::string& utf8Name);
 bool SameSheetName(std::string_view a, std::string_view b);
 // Number of UTF-16 code units of a UTF-8 text.
 size_t Utf16Length(std::string_view utf8);
+// The longest head of a UTF-8 text that fits `units` UTF-16 code units,
+// never splitting a character.
+std::string TruncateUtf16(std::string_view utf8, size_t units);
 
 }  // namespace rowspill

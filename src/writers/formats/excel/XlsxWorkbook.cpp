@@ -305,6 +305,11 @@ class TXlsxWorkbook final : public TWorkbook {
   ~TXlsxWorkbook() override;
 
   std::vector<TSheetInfo> Sheets() const override;
+  std::vector<std::string> SheetNames() const override {
+    std::vector<std::string> names;
+    for (const TSheet& s : sheets_) names.push_back(s.Name);
+    return names;
+  }
   int64_t MaxRows() const override { return kMaxRows; }
   int MaxColumns() const override { return kMaxColumns; }
   void BeginNewSheet(const std::string& name, const std::string& beforeName) override;

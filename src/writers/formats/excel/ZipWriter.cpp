@@ -64,7 +64,7 @@ TZipWriter::~TZipWriter() {
 }
 
 void TZipWriter::Fail(const std::string& what, int err) const {
-  throw EWorkbookError("Can not " + what + " file \"" + path_ + "\": " + std::strerror(err));
+  throw EInOutError("Can not " + what + " file \"" + path_ + "\": " + std::strerror(err));
 }
 
 void TZipWriter::FlushOut() {

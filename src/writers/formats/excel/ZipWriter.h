@@ -6,8 +6,8 @@
 // reader sees plain headers. Entries beyond 4 GiB switch to zip64 in place
 // (room is reserved in each streamed header for that).
 //
-// Errors raise EWorkbookError naming the file and the system's reason
-// ("No space left on device"). Not thread-safe. The file is left as it is
+// File errors raise EInOutError naming the file and the system's reason
+// ("No space left on device"); others EWorkbookError. Not thread-safe. The file is left as it is
 // when the writer is destroyed; the owner removes it if unfinished.
 #pragma once
 

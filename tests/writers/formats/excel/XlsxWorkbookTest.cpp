@@ -440,7 +440,7 @@ TEST(XlsxWorkbook, WriteErrorsSurfaceWithTheSystemReason) {
     book->EndSheet();
     book->Save();
     FAIL() << "writing to a full disk succeeded";
-  } catch (const EWorkbookError& e) {
+  } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
   }
 }
