@@ -12,6 +12,9 @@ libpcre2-dev nettle-dev
 python3 python3-tds
 libgsf-1-dev python3-xlrd libreoffice-calc-nogui
 time
+libzip-dev libexpat1-dev zlib1g-dev
+python3-openpyxl python3-xlrd libreoffice-calc-nogui
+libxlsxwriter-dev python3-xlsxwriter
 "
 missing=""
 for p in $PKGS; do
