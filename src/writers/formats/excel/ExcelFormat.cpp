@@ -1,5 +1,8 @@
 #include "writers/formats/excel/ExcelFormat.h"
 
+#include "writers/formats/excel/ExcelExportOptions.h"
+#include "writers/formats/excel/ExcelFolderContainOptions.h"
+
 namespace rowspill {
 
 TFileFormatDescription ExcelFormat() {
@@ -11,6 +14,11 @@ TFileFormatDescription ExcelFormat() {
   d.DestSetDialog = "TSaveExcelSetDlg";
   d.SetContainName = "ExcelFolderContain";
   d.ViewsInSystemProgram = true;
+  d.NewOptions = [] { return std::unique_ptr<TFileExportOptions>(std::make_unique<TExcelExportOptions>()); };
+  // One workbook per item, whatever the type word.
+  d.NewSetContain = [](const std::string&) {
+    return std::unique_ptr<TDestSetContainOptions>(std::make_unique<TExcelFolderContainOptions>());
+  };
   return d;
 }
 

@@ -1,5 +1,5 @@
-// The Excel format. Its folder holds the description only until the writer and
-// its options are added beside it (NewOptions stays empty until then).
+// The Excel format: XLS and XLSX workbooks (TExcelExportOptions, one
+// workbook per item in a set through TExcelFolderContainOptions).
 #pragma once
 
 #include "writers/formats/FileFormat.h"
