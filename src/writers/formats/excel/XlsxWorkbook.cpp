@@ -934,7 +934,9 @@ void TXlsxWorkbook::Save() {
       return n.LocalName() == "Override" && part && !part->empty() &&
              dropped_.count(LowerCase(part->substr(part->front() == '/' ? 1 : 0)));
     });
-    for (const std::string* p : {&workbookPart_, &relsPart, &appPart_}) rewritten.insert(LowerCase(*p));
+    rewritten.insert(LowerCase(workbookPart_));
+    rewritten.insert(LowerCase(relsPart));
+    if (hasApp_) rewritten.insert(LowerCase(appPart_));
     rewritten.insert("[content_types].xml");
   }
   if (package_) {

@@ -2,9 +2,11 @@
 // server through unixODBC and FreeTDS; the workbooks are judged by
 // openpyxl, xlrd and LibreOffice.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,16 +72,31 @@ class ExcelExportRun : public ::testing::Test {
     return p;
   }
 
-  std::string TableSession(const std::string& file, const std::string& saveType = "Replace") {
+  std::string TableSession(const std::string& file, const std::string& saveType = "Replace",
+                           const std::string& table = "Items") {
     return "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Excel\r\nSourceSchema=dbo\r\n"
-           "SourceTable=Items\r\nDestFile=" +
+           "SourceTable=" + table + "\r\nDestFile=" +
            (work_ / file).string() + "\r\nSheetName=Items\r\nSaveType=" + saveType + "\r\n";
   }
 
-  // Runs the program in the work folder; returns the log.
-  std::string Run(const fs::path& session) {
+  // A table of `rows` numbered rows.
+  void MakeMany(int rows) {
+    server_.ExecSqlite("Shop", "dbo",
+                       "CREATE TABLE Many(n int, label nvarchar(40));"
+                       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+                           std::to_string(rows) + ") INSERT INTO Many SELECT i, 'label ' || i FROM c;");
+  }
+
+  // Runs the program in the work folder; returns the log. `fileLimit`
+  // bounds the size of every file it writes, as a full disk would.
+  std::string Run(const fs::path& session, rlim_t fileLimit = RLIM_INFINITY) {
     pid_t pid = fork();
     if (pid == 0) {
+      if (fileLimit != RLIM_INFINITY) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {fileLimit, fileLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       if (chdir(work_.c_str()) != 0) _exit(127);
       setenv("XDG_DATA_HOME", (work_ / "home/data").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (work_ / "home/config").c_str(), 1);
@@ -144,6 +161,41 @@ TEST_F(ExcelExportRun, NotAWorkbookFailsTheItemAndKeepsTheFile) {
   EXPECT_NE(log.find("Failed"), std::string::npos) << log;
   EXPECT_NE(log.find("is not an Excel 2007 workbook"), std::string::npos) << log;
   EXPECT_EQ(ReadFileBytes((work_ / "items.xlsx").string()), "just text");
+}
+
+// The edge case of the format: a full .xls sheet holds the header and
+// 65,535 records, the rest go to "Data_2", which stands before "Data".
+TEST_F(ExcelExportRun, SeventyThousandRecordsIntoXlsFillDataThenData2) {
+  if (std::string why = OracleMissing("xlrd"); !why.empty()) GTEST_SKIP() << why;
+  MakeMany(70000);
+  std::string log = Run(Session("many.uld", TableSession("many.xls", "Replace", "Many")));
+  EXPECT_NE(log.find("Total Convert Records: 70000"), std::string::npos) << log;
+  TOracleBook book = ReadWithXlrd((work_ / "many.xls").string());
+  ASSERT_EQ(book.size(), 2u) << log;
+  EXPECT_EQ(book[0].Name, "Data_2");
+  EXPECT_EQ(book[1].Name, "Data");
+  ASSERT_EQ(book[1].Rows.size(), 65536u);
+  ASSERT_EQ(book[0].Rows.size(), 4466u);
+  EXPECT_EQ(book[1].Rows[0], (std::vector<std::string>{"s:n", "s:label"}));
+  EXPECT_EQ(book[1].Rows[65535], (std::vector<std::string>{"n:65535.0", "s:label 65535"}));
+  EXPECT_EQ(book[0].Rows[0], (std::vector<std::string>{"s:n", "s:label"}));
+  EXPECT_EQ(book[0].Rows[1], (std::vector<std::string>{"n:65536.0", "s:label 65536"}));
+  EXPECT_EQ(book[0].Rows[4465], (std::vector<std::string>{"n:70000.0", "s:label 70000"}));
+}
+
+// A disk that fills up part-way: the item fails with the system's reason
+// and the earlier workbook stays exactly as it was.
+TEST_F(ExcelExportRun, FullDiskFailsTheItemAndKeepsTheEarlierWorkbook) {
+  MakeMany(50000);
+  Run(Session("items.uld", TableSession("items.xlsx")));
+  std::string before = ReadFileBytes((work_ / "items.xlsx").string());
+  ASSERT_FALSE(before.empty());
+  std::string log = Run(Session("many.uld", TableSession("items.xlsx", "Replace", "Many")), 64 * 1024);
+  EXPECT_NE(log.find("Failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("File too large"), std::string::npos) << log;
+  EXPECT_EQ(ReadFileBytes((work_ / "items.xlsx").string()), before);
+  for (const auto& entry : fs::directory_iterator(work_))
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
 TEST_F(ExcelExportRun, EveryTableIntoItsOwnWorkbook) {

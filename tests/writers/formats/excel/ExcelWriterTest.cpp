@@ -12,6 +12,7 @@
 #include "support/WorkbookOracle.h"
 #include "writers/formats/excel/DirectExcelWriter.h"
 #include "writers/formats/excel/ExcelExportOptions.h"
+#include "writers/formats/excel/ExcelFileInfo.h"
 #include "writers/formats/excel/ExcelFolderContainOptions.h"
 #include "writers/formats/excel/Workbook.h"
 
@@ -303,6 +304,40 @@ TEST(ExcelWriter, TwoExportsIntoOneFileDoNotMeet) {
   }
   first->AfterWork();
   EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// What the export view shows for an existing file.
+TEST(ExcelFileInfo, SheetsWithRowCountsAndReadFailures) {
+  TempDir dir;
+  std::string file = dir.File("counted.xlsx");
+  Export(file, {{"ID", ftInteger}}, Numbered(1, 5), "Data", "Replace", 4);
+  std::vector<TSheetInfo> sheets = ReadExcelSheets(file);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].Name, "Data_2");
+  EXPECT_EQ(sheets[0].UsedRows, 3);
+  EXPECT_EQ(sheets[1].Name, "Data");
+  EXPECT_EQ(sheets[1].UsedRows, 4);
+  std::string text = dir.File("text.xlsx");
+  test::WriteFileBytes(text, "hello");
+  try {
+    ReadExcelSheets(text);
+    FAIL() << "a text file read as a workbook";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Can not read file \"" + text + "\" as Excel file: ", 0), 0u) << e.what();
+  }
+  struct TCase {
+    const char* Name;
+    int64_t Records;
+    const char* Message;
+  } cases[] = {
+      {"a.xls", 65536, ""},
+      {"a.xls", 65537, "xls file sheet max records 65536."},
+      {"a.csv", 70000, "xls file sheet max records 65536."},
+      {"a.xlsx", 1048576, ""},
+      {"a.xlsb", 1048577, "xlsx file sheet max records 1048576."},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(CheckSheetRecords(c.Name, c.Records).value_or(""), c.Message) << c.Name;
+  EXPECT_EQ(SheetRecordsFor("a.XLSX"), 1048576);
 }
 
 TEST(ExcelOptions, KeysRoundTripAndFolderItemsGetTheirWorkbook) {
