@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppConfig.h"
+#include "services/AppConfig.h"
 #include "base/Errors.h"
 #include "base/FieldType.h"
 #include "writers/formats/excel/Workbook.h"
