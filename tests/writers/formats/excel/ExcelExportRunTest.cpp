@@ -166,6 +166,9 @@ TEST_F(ExcelExportRun, NotAWorkbookFailsTheItemAndKeepsTheFile) {
 // The edge case of the format: a full .xls sheet holds the header and
 // 65,535 records, the rest go to "Data_2", which stands before "Data".
 TEST_F(ExcelExportRun, SeventyThousandRecordsIntoXlsFillDataThenData2) {
+#ifndef ROWSPILL_HAVE_XLS
+  GTEST_SKIP() << "this build has no XLS packaging";
+#endif
   if (std::string why = OracleMissing("xlrd"); !why.empty()) GTEST_SKIP() << why;
   MakeMany(70000);
   std::string log = Run(Session("many.uld", TableSession("many.xls", "Replace", "Many")));
