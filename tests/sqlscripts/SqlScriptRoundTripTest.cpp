@@ -208,7 +208,7 @@ TTarget SqlServerTarget_() {
   t.quotedTable = "[awk \"t\"]]; x]";
   t.createSql = "create table " + t.quotedTable +
                 " ([ID] int primary key, [Txt] nvarchar(100), [Memo] nvarchar(max), [Num] int, [Big] bigint, "
-                "[Dec] decimal(38,10), [Mon] money, [Flt] float, [Dt] datetime, [Dd] date, [Dto] nvarchar(40), "
+                "[Dec] decimal(38,10), [Mon] float /* money would overflow: the server stores REAL */, [Flt] float, [Dt] datetime, [Dd] date, [Dto] nvarchar(40), "
                 "[Bin] nvarchar(40), [Gid] nvarchar(40), [Flag] nvarchar(10), [Odd; \"q\" [b] nvarchar(40))";
   for (const auto& c : kColumns) {
     std::string q = "[" + c.Name + "]";

@@ -227,7 +227,9 @@ std::vector<TTokenList> SplitStatements(const TTokenList& tokens) {
       } else if (t.Value == "DELETE" || t.Value == "UPDATE") {
         // ON DELETE CASCADE / FOR UPDATE inside a declaration.
         if (prev.IsWord("ON") || prev.IsWord("FOR")) startsNew = false;
-      } else if (t.Value == "IF" && prev.IsWord("DROP")) {
+      } else if (t.Value == "IF" && (prev.IsWord("DROP") ||
+                                     (current.size() >= 2 && current[current.size() - 2].IsWord("DROP")))) {
+        // DROP IF EXISTS, DROP TABLE IF EXISTS
         startsNew = false;
       }
       if (startsNew) finish();
