@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Log.h"
 #include "base/Errors.h"
 #include "model/TableStruct.h"
 #include "support/TempDir.h"
@@ -157,6 +158,10 @@ const TValueCase kValues[] = {
     {"Oracle", {"Day", ftDateTime, "YYYY-MM-DD HH24:MI:SS"}, "SYSDATE", "sysdate"},
     // A date text with a quote is escaped after it is rewritten.
     {"SQL Server", {"Day", ftDateTime, "yyyy-mm-dd"}, "20'24", "'20''24'"},
+    {"PostgreSQL", {"Day", ftDateTime, "YYYY-MM-DD"}, "'; drop table x; --",
+     "to_timestamp('''; drop table x; --','YYYY-MM-DD')"},
+    {"MySQL", {"Day", ftDateTime, "%Y-%m-%d"}, "'; drop table x; --", "str_to_date('\\'; drop table x; --','%Y-%m-%d')"},
+    {"MySQL", {"Name", ftWideString}, "'; drop table x; --", "'\\'; drop table x; --'"},
 };
 
 TEST(SqlWriter, ValueLiteralsByDialect) {
@@ -174,6 +179,19 @@ TEST(SqlWriter, ValueLiteralsByDialect) {
     const size_t close = script.rfind(") ;\r\n");
     EXPECT_EQ(script.substr(open + 8, close - open - 8), c.literal) << c.dbType << " " << c.value;
   }
+}
+
+TEST(SqlWriter, NumberFormatOfAColumnIsLoggedOnce) {
+  TempDir dir;
+  TMemoryLogAppender memory;
+  GlobalLog().AddAppender(&memory);
+  TExport e;
+  e.Columns = {{"Qty", ftInteger}};
+  ExportScript(e, {{"1"}, {"2"}, {""}}, dir.File("log.sql"));
+  GlobalLog().RemoveAppender(&memory);
+  int lines = 0;
+  for (const std::string& l : memory.Lines) lines += l.find("In TSqlCreator.ParseNumber, Qty => nfNormal") != std::string::npos;
+  EXPECT_EQ(lines, 1);
 }
 
 TEST(SqlWriter, BadNumberIsASetValueErrorAndNeverReachesTheScript) {
