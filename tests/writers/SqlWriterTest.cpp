@@ -181,6 +181,52 @@ TEST(SqlWriter, ValueLiteralsByDialect) {
   }
 }
 
+// The writer takes a short way for plain decimals; it must give the same
+// literal as the number parser's general form for every shape of number.
+TEST(SqlWriter, PlainDecimalsGiveTheNumberParsersLiteral) {
+  TempDir dir;
+  std::vector<std::string> values = {"0", "-0", "-0.00", "007", "100", "-12.3400", "0.00001", "0.000001", "0.1",
+                                     "999999999999999", "9999999999999999", "123456789012345.5", "12345678901234.5",
+                                     "0.000012345678901234", "1.000000000000001", "5.", ".5"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 3000; ++i) {
+    std::string v = next() % 3 == 0 ? "-" : "";
+    const int intDigits = static_cast<int>(next() % 18);
+    for (int d = 0; d < intDigits; ++d) v += static_cast<char>('0' + (d == 0 && next() % 4 ? 1 + next() % 9 : next() % 10));
+    if (intDigits == 0) v += '0';
+    if (next() % 2) {
+      v += '.';
+      const int fracDigits = 1 + static_cast<int>(next() % 12);
+      for (int d = 0; d < fracDigits; ++d) v += static_cast<char>('0' + (next() % 3 == 0 ? 0 : next() % 10));
+    }
+    values.push_back(v);
+  }
+  // Only what the parser accepts; the rest is a set-value error either way.
+  TNumberFormatParser parser;
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const auto& v : values) {
+    try {
+      cases.emplace_back(v, parser.NormalizeNumberLiteral(v, nfNormal));
+    } catch (const EConvertError&) {
+    }
+  }
+  TExport e;
+  e.Schema = "";
+  e.Table = "t";
+  e.Columns = {{"Amount", ftBCD}};
+  Rows rows;
+  for (const auto& c : cases) rows.push_back({c.first});
+  const std::string script = ExportScript(e, rows, dir.File("numbers.sql"));
+  size_t at = 0;
+  for (const auto& [v, want] : cases) {
+    at = script.find("values (", at);
+    ASSERT_NE(at, std::string::npos) << v;
+    at += 8;
+    EXPECT_EQ(script.substr(at, script.find(')', at) - at), want) << v;
+  }
+}
+
 TEST(SqlWriter, NumberFormatOfAColumnIsLoggedOnce) {
   TempDir dir;
   TMemoryLogAppender memory;
@@ -315,6 +361,18 @@ TEST(SqlWriter, SampleDecidesDateAndNumericColumnsWithoutTypedSources) {
   EXPECT_EQ(ExportScript(e, {{"2024-05-03 09:10:11", "7", "C3"}}, dir.File("s.sql")),
             "insert into \"Orders\" (\"When\",\"Qty\",\"Code\") \r\n"
             "  values (to_timestamp('2024-05-03 09:10:11','YYYY-MM-DD HH24:MI:SS'),7,'C3') ;\r\n");
+}
+
+TEST(SqlWriter, NumbersOfANumericTypeStayNumbersWhenTheSampleLooksLikeDates) {
+  TempDir dir;
+  TExport e;
+  e.DBType = "PostgreSQL";
+  e.Schema = "";
+  e.Columns = {{"Big", ftLargeint}, {"Day", ftString}};
+  e.Sample = {{"20240131", "20240131"}};
+  EXPECT_EQ(ExportScript(e, {{"20240229", "20240229"}}, dir.File("d.sql")),
+            "insert into \"Orders\" (\"Big\",\"Day\") \r\n"
+            "  values (20240229,to_timestamp('20240229','YYYYMMDD')) ;\r\n");
 }
 
 // Golden scripts of the targets that cannot run here: every mode for a

@@ -37,22 +37,57 @@ bool EqualsAnyIgnoreCase(std::string_view s, std::initializer_list<std::string_v
   return false;
 }
 
+// Whether escaping can change the text: every dialect escapes only quotes
+// and backslashes. (One memchr per character, not per character pair.)
+bool NeedsEscape(std::string_view s) {
+  return s.find('\'') != std::string_view::npos || s.find('\\') != std::string_view::npos;
+}
+
 bool IsAscii(std::string_view s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
 
-// A plain integer whose general floating-point text is itself: optional
-// minus, no leading zero, at most 15 digits. Most numeric values are of
-// this kind and need no conversion at all.
-bool IsCanonicalInteger(std::string_view s) {
-  size_t i = s.empty() || s[0] != '-' ? 0 : 1;
-  const size_t digits = s.size() - i;
-  if (digits == 0 || digits > 15) return false;
-  if (s[i] == '0') return digits == 1 && i == 0;
-  for (; i < s.size(); ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
+// The general floating-point text of a plain decimal that needs no
+// conversion: [-]digits[.digits] of at most 15 significant digits and not
+// below 0.00001, where that text is the number without trailing fraction
+// zeros. False when the long way must decide.
+bool CanonicalDecimal(std::string_view s, std::string& out) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  const size_t intStart = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  const size_t intEnd = i;
+  if (intEnd == intStart || (intEnd - intStart > 1 && s[intStart] == '0')) return false;
+  size_t fracStart = intEnd, fracEnd = intEnd;
+  if (i < s.size() && s[i] == '.') {
+    fracStart = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    fracEnd = i;
+    if (fracEnd == fracStart) return false;
+  }
+  if (i != s.size()) return false;
+  while (fracEnd > fracStart && s[fracEnd - 1] == '0') --fracEnd;
+  const bool intZero = intEnd - intStart == 1 && s[intStart] == '0';
+  size_t significant = intZero ? 0 : intEnd - intStart;
+  if (intZero) {
+    size_t firstNonZero = fracStart;
+    while (firstNonZero < fracEnd && s[firstNonZero] == '0') ++firstNonZero;
+    if (firstNonZero == fracEnd) {
+      out = "0";
+      return true;
+    }
+    if (firstNonZero - fracStart >= 5) return false;  // below 0.00001: exponent form
+    significant = fracEnd - firstNonZero;
+  } else {
+    significant += fracEnd - fracStart;
+  }
+  if (significant > 15) return false;
+  out.assign(s.substr(0, intEnd));
+  if (fracEnd > fracStart) {
+    out += '.';
+    out.append(s.substr(fracStart, fracEnd - fracStart));
+  }
   return true;
 }
 
@@ -123,12 +158,14 @@ void TSqlCreator::ClassifyColumns() {
       if (!taken) break;
       c.ParamName = NextParamName(c.ParamName);
     }
+    c.SourceType = i < sourceTypes_.size() ? sourceTypes_[i] : ftUnknown;
     c.DateFormat = st.DateFormats.Values(c.Name);
-    c.IsDate = !c.DateFormat.empty();
+    // A number of the source (a bigint 20240131) may look like a date in the
+    // sample; its type says what it is.
+    c.IsDate = !c.DateFormat.empty() && !IsNumericFieldType(c.SourceType);
     const int nullIf = st.NullIfs.IndexOfName(c.Name);
     c.HasNullIf = nullIf >= 0 && !st.NullIfs.ValueFromIndex(nullIf).empty();
     if (c.HasNullIf) c.NullIf = st.NullIfs.ValueFromIndex(nullIf);
-    c.SourceType = i < sourceTypes_.size() ? sourceTypes_[i] : ftUnknown;
     c.IsNumeric = anySourceNumeric ? IsNumericFieldType(c.SourceType) : st.NumericColumns.IndexOf(c.Name) >= 0;
     c.NumberFormat = nfUndefined;
   }
@@ -251,7 +288,7 @@ void TSqlCreator::AppendTextLiteral(std::string& out, std::string_view value) co
   out += '\'';
   // Every dialect's escaping only touches quotes and backslashes: a value
   // without them is its own escaped text.
-  if (value.find_first_of("'\\") == std::string_view::npos)
+  if (!NeedsEscape(value))
     out.append(value);
   else
     out += helper_->EscapeString(std::string(value));
@@ -270,7 +307,8 @@ void TSqlCreator::SetValue(int column, std::string_view value) {
   if (c.HasNullIf && SameText(value, c.NullIf)) value = "null";
 
   // Cleaning: "'&" loses its quote and each line break becomes a blank.
-  if (value.find_first_of("\r\n&") != std::string_view::npos) {
+  if (value.find('\r') != std::string_view::npos || value.find('\n') != std::string_view::npos ||
+      value.find('&') != std::string_view::npos) {
     scratch_.assign(value);
     size_t at = 0;
     while ((at = scratch_.find("'&", at)) != std::string::npos) scratch_.erase(at, 1);
@@ -294,7 +332,7 @@ void TSqlCreator::SetValue(int column, std::string_view value) {
     const std::string& converted = tableStruct_->DateParser().ConvertValue(value, c.DateFormat);
     out += c.DatePrefix;
     out += '\'';
-    if (converted.find_first_of("'\\") == std::string::npos)
+    if (!NeedsEscape(converted))
       out += converted;
     else
       out += helper_->EscapeString(converted);
@@ -329,10 +367,7 @@ void TSqlCreator::RenderNumber(TColumn& c, std::string_view r) {
     c.NumberFormat = numberParser_.DetectNumberFormat(v, c.SourceType);
     GlobalLog().Debug("In TSqlCreator.ParseNumber, " + c.Name + " => " + std::string(NumberFormatName(c.NumberFormat)));
   }
-  if (c.NumberFormat == nfNormal && IsCanonicalInteger(v)) {
-    out.assign(v);
-    return;
-  }
+  if (c.NumberFormat == nfNormal && CanonicalDecimal(v, out)) return;
   // Anything that is not a plain number after normalising raises here, so
   // no text of the source ever reaches the statement unquoted.
   out = numberParser_.NormalizeNumberLiteral(v, c.NumberFormat);
