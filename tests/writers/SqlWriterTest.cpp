@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "services/Log.h"
 #include "base/Errors.h"
 #include "model/TableStruct.h"
 #include "support/TempDir.h"
