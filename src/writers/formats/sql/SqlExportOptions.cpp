@@ -29,16 +29,6 @@ void TSqlExportOptions::LoadFromIni(const TIniFile& ini, const std::string& sect
   DestUpdateKey = ini.ReadString(section, "DestUpdateKey", "");
 }
 
-void TSqlExportOptions::AssignFrom(const TFileExportOptions& other) {
-  const auto* o = dynamic_cast<const TSqlExportOptions*>(&other);
-  if (!o) throw EInvalidCast();
-  SetDestDBType(o->destDBType_);
-  DestSchema = o->DestSchema;
-  DestTable = o->DestTable;
-  DestMode = o->DestMode;
-  DestUpdateKey = o->DestUpdateKey;
-}
-
 void TSqlExportOptions::CreateWriter() { SetWriter(std::make_unique<TSqlWriter>()); }
 
 std::string TSqlExportOptions::ModeWord(const std::string& mode) {

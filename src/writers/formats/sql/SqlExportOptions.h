@@ -28,8 +28,6 @@ class TSqlExportOptions : public TFileExportOptions {
   void LoadFromIni(const TIniFile& ini, const std::string& section) override;
   std::string ClassName() const override { return "TSqlExportOptions"; }
 
-  // Copies the five fields; raises EInvalidCast for another class.
-  void AssignFrom(const TFileExportOptions& other) override;
   // A new TSqlWriter.
   void CreateWriter() override;
   // Hands the structure the type, schema, table, mode word and key, and
