@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "TextFormatKit.h"
-#include "base/Errors.h"
 #include "support/ExportOracle.h"
 #include "support/TempDir.h"
 #include "writers/formats/json/JsonExportOptions.h"
@@ -101,15 +100,14 @@ TEST(JsonWriter, ValueRendering) {
       {"NULL date", {"When", ftDateTime}, "", "null"},
       {"date in another layout", {"When", ftString}, "2019-07-18", "\"2019-07-18T00:00:00.000Z\""},
       {"no date at all", {"When", ftString}, "soon", "\"soon\""},
+      {"impossible date", {"When", ftString}, "2019-02-30 10:00:00", "\"2019-02-30 10:00:00\""},
+      {"number that looks like a date", {"When", ftLargeint}, "20190718", "20190718"},
   };
   TempDir dir;
   for (const Case& c : cases) {
     const std::string text = ReadFileBytes(Export(dir, "MongoDB Export Format", {c.col}, {{c.value}}, "UTF-8", "", &dest));
     EXPECT_EQ(text, "{\"" + c.col.Name + "\":" + c.written + "}\r\n") << c.label;
   }
-  EXPECT_THROW(Export(dir, "MongoDB Export Format", {{"When", ftDateTime}}, {{"2019-02-30 10:00:00"}}, "UTF-8", "",
-                      &dest, "bad.json"),
-               EConvertError);
 }
 
 TEST(JsonWriter, NumbersAlwaysUseAPoint) {

@@ -18,6 +18,41 @@ char* Put2(char* p, int v) {
   return p + 2;
 }
 
+// The database layer's own forms, "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss"
+// with an optional fraction, read the way the date parser reads them under
+// a format of that layout (the fraction cut to milliseconds), without its
+// pattern matching. False for anything else.
+bool ReadCanonicalDate(std::string_view v, TDateTimeValue& d) {
+  auto digits = [&](size_t at, size_t count, int& out) {
+    if (at + count > v.size()) return false;
+    int n = 0;
+    for (size_t k = at; k < at + count; ++k) {
+      if (v[k] < '0' || v[k] > '9') return false;
+      n = n * 10 + (v[k] - '0');
+    }
+    out = n;
+    return true;
+  };
+  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || !digits(0, 4, d.Year) || !digits(5, 2, d.Month) ||
+      !digits(8, 2, d.Day))
+    return false;
+  d.Hour = d.Minute = d.Second = d.Millisecond = 0;
+  if (v.size() == 10) return true;
+  if (v.size() < 19 || v[10] != ' ' || v[13] != ':' || v[16] != ':' || !digits(11, 2, d.Hour) ||
+      !digits(14, 2, d.Minute) || !digits(17, 2, d.Second))
+    return false;
+  if (v.size() == 19) return true;
+  if (v[19] != '.' || v.size() == 20) return false;
+  int ms = 0;
+  for (size_t k = 20; k < v.size(); ++k) {
+    if (v[k] < '0' || v[k] > '9') return false;
+    if (k < 23) ms = ms * 10 + (v[k] - '0');
+  }
+  for (size_t k = v.size(); k < 23; ++k) ms *= 10;
+  d.Millisecond = ms;
+  return true;
+}
+
 }  // namespace
 
 void TJsonWriter::InitBySourceTableStruct(TTableStruct& tableStruct) {
@@ -108,10 +143,14 @@ void TJsonWriter::RefreshColumns() {
         c.Kind = TKind::Number;
       else if (type == ftBoolean)
         c.Kind = TKind::Boolean;
+      // Ten sample values of a number column can look like dates (bigint
+      // 20240501); the column's type says what it holds.
+      if (c.Kind != TKind::Text) c.DateFormat.clear();
     } else if (destTableStruct_) {
       const TStringList& marks = destTableStruct_->NumericColumns;
       if (marks.IndexOf(name) >= 0 || (!destName.empty() && marks.IndexOf(destName) >= 0)) c.Kind = TKind::Number;
     }
+    c.IsoLayout = c.DateFormat.rfind("yyyy-mm-dd", 0) == 0;
   }
   columnsVersion_ = FieldsVersion();
   builtStructVersion_ = structVersion_;
@@ -156,7 +195,7 @@ void TJsonWriter::AppendValue(const TColumn& c, std::string_view v) {
       line_ += "null";
       return;
     }
-    if (AppendDate(c.DateFormat, v)) return;
+    if (AppendDate(c, v)) return;
   } else if (v.size() >= 2 && ((v.front() == '{' && v.back() == '}') || (v.front() == '[' && v.back() == ']')) &&
              IsJsonText(v)) {
     AppendJsonRaw(line_, v, layout_ == TLayout::OnePerLine, coverage_);
@@ -183,16 +222,17 @@ void TJsonWriter::AppendValue(const TColumn& c, std::string_view v) {
   line_ += '"';
 }
 
-bool TJsonWriter::AppendDate(const std::string& format, std::string_view v) {
-  TDateFormatParser& parser = destTableStruct_->DateParser();
+bool TJsonWriter::AppendDate(const TColumn& c, std::string_view v) {
   TDateTimeValue d;
-  TDateParseStatus status = parser.TryParseDateTime(v, format, d);
-  if (status == TDateParseStatus::OutOfRange)
-    throw EConvertError("'" + std::string(v) + "' is not a valid date and time");
-  // A value in another layout than the column's is read on its own.
-  if (status == TDateParseStatus::NoMatch &&
-      parser.TryParseDateTime(v, kDetectPerRecord, d) != TDateParseStatus::Parsed)
-    return false;
+  if (!c.IsoLayout || !ReadCanonicalDate(v, d) || !IsValidDateTime(d)) {
+    TDateFormatParser& parser = destTableStruct_->DateParser();
+    // The column's format is a guess from a sample: a value in another
+    // layout is read on its own, and one that is no date after all
+    // (20241340 in a column of yyyymmdd-like texts) stays the text it is.
+    if (parser.TryParseDateTime(v, c.DateFormat, d) != TDateParseStatus::Parsed &&
+        parser.TryParseDateTime(v, kDetectPerRecord, d) != TDateParseStatus::Parsed)
+      return false;
+  }
   char buf[32];
   char* p = buf;
   *p++ = '"';

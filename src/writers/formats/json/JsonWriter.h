@@ -5,8 +5,8 @@
 // "MongoDB Export Format").
 //
 // Values: a column with a date format in the destination table structure
-// is written as "yyyy-mm-ddThh:nn:ss.zzzZ" (the local time as it is, with a
-// literal Z); a text that is itself a JSON object or array is embedded as it
+// (and no numeric or boolean field type) is written as
+// "yyyy-mm-ddThh:nn:ss.zzzZ" (the local time as it is, with a literal Z); a text that is itself a JSON object or array is embedded as it
 // is; numeric columns (by field type, or by the structure's numeric marks
 // when the column has no known type) are unquoted numbers with "." as the
 // decimal point; boolean columns true or false; an empty value of those
@@ -57,8 +57,7 @@ class TJsonWriter : public TFlatFileWriter {
   void AfterWork() override;
   void StartRecord() override;
   // Raises EConvertError "List index out of bounds (<i>)" for an index
-  // beyond the output columns, and "'<value>' is not a valid date and time"
-  // for a date whose parts are out of range.
+  // beyond the output columns.
   void SetValue(int index, std::string_view value) override;
   void Write() override;
   std::string ClassName() const override { return "TJsonWriter"; }
@@ -70,10 +69,11 @@ class TJsonWriter : public TFlatFileWriter {
     std::string Member;      // '"' + escaped name + "\":"
     std::string DateFormat;  // empty when the column is no date column
     TKind Kind = TKind::Text;
+    bool IsoLayout = false;  // DateFormat starts "yyyy-mm-dd"
   };
   void RefreshColumns();
   void AppendValue(const TColumn& column, std::string_view value);
-  bool AppendDate(const std::string& format, std::string_view value);
+  bool AppendDate(const TColumn& column, std::string_view value);
 
   std::string jsonFormat_;
   std::string arrayName_;
