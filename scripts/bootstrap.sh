@@ -9,7 +9,7 @@ qt6-base-dev libgl-dev xvfb xauth x11-utils
 unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
 libsqlite3-dev sqlite3
 libpcre2-dev nettle-dev
-python3 python3-tds
+python3 python3-tds python3-html5lib libxml2-utils chromium
 time
 "
 missing=""

@@ -2,7 +2,8 @@
 # Text-format benchmark: the benchmark table exported by one saved session
 # to CSV, XML, JSON and HTML, alternately, three times each, in one run
 # against the same sample server. Prints each run, the medians, the time
-# ratio of each format to the CSV export and the peak resident memory.
+# ratio of each format to the CSV export (wall time, and CPU time of the
+# program, which a loaded machine disturbs less) and the peak resident memory.
 # Usage: bench/e2e/formats.sh [BUILD_DIR] [ROWS]   (defaults: build, 1000000)
 # Needs: sqlite3, freebcp (for the shared table script), /usr/bin/time; the
 # targets rowspill and sampleserver built in BUILD_DIR.
@@ -54,25 +55,29 @@ session Json json "JsonFormat=Array With Name"
 session Html html ""
 
 formats="Csv Xml Json Html"
-for f in $formats; do eval "times_$f=''; rss_$f=0"; done
+for f in $formats; do eval "times_$f=''; cpus_$f=''; rss_$f=0"; done
 for run in 1 2 3; do
   line="run $run:"
   for f in $formats; do
     rm -f "$work/out/"* "$work/run.log"
-    /usr/bin/time -f "%e %M" -o "$work/time" "$prog" "session=$work/$f.uld" "logfile=$work/run.log" > /dev/null 2>&1
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$prog" "session=$work/$f.uld" "logfile=$work/run.log" > /dev/null 2>&1
     grep -q "Total Convert Records: $rows" "$work/run.log" || { echo "$f did not write $rows records:"; cat "$work/run.log"; exit 1; }
-    read -r secs rss < "$work/time"
+    read -r secs user sys rss < "$work/time"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
     eval "times_$f=\"\$times_$f $secs\""
+    eval "cpus_$f=\"\$cpus_$f $cpu\""
     eval "[ $rss -gt \$rss_$f ] && rss_$f=$rss" || true
-    line="$line $f ${secs}s ($rss KiB)"
+    line="$line $f ${secs}s/${cpu}s cpu ($rss KiB)"
   done
   echo "$line"
 done
 median() { echo $1 | tr ' ' '\n' | sort -n | sed -n 2p; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 csv=$(eval median "\"\$times_Csv\"")
+csvcpu=$(eval median "\"\$cpus_Csv\"")
 for f in $formats; do
   m=$(eval median "\"\$times_$f\"")
+  c=$(eval median "\"\$cpus_$f\"")
   r=$(eval echo "\$rss_$f")
-  ratio=$(awk -v a="$m" -v b="$csv" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  echo "$f: median ${m}s, ratio to CSV $ratio, peak RSS $r KiB ($rows rows, 12 columns)"
+  echo "$f: median ${m}s wall, ${c}s cpu; ratio to CSV $(ratio "$m" "$csv") wall, $(ratio "$c" "$csvcpu") cpu; peak RSS $r KiB ($rows rows, 12 columns)"
 done

@@ -11,6 +11,10 @@
 
 namespace rowspill {
 
+// The layouts the export view offers, in its order.
+inline const char* const kJsonFormats[] = {"Array With Name", "Array Without Name", "MongoDB Export Format",
+                                           "One By One"};
+
 class TJsonExportOptions : public TFileExportOptions {
  public:
   std::string JsonFormat = "Array With Name";
@@ -31,6 +35,9 @@ class TJsonExportOptions : public TFileExportOptions {
   // ArrayName <- name.
   void SetTableName(const std::string& name) override { ArrayName = name; }
   std::string GetDefaultExt() const override { return "json"; }
+  // What the export view says before it moves on ("Choice JSON Format" for
+  // an empty layout), or empty.
+  std::string CheckChoices() const { return JsonFormat.empty() ? "Choice JSON Format" : std::string(); }
 };
 
 }  // namespace rowspill

@@ -56,4 +56,14 @@ void TXmlExportOptions::SetTableName(const std::string& name) {
   }
 }
 
+std::string TXmlExportOptions::CheckChoices() const {
+  if (FieldNodeType.empty()) return "Choice Node Type";
+  bool known = false;
+  for (const char* t : kXmlNodeTypes) known = known || FieldNodeType == t;
+  if (!known) return "Can not set Node Type to \"" + FieldNodeType + "\".";
+  if (RootName.empty()) return "Input Root Name";
+  if (RecordName.empty()) return "Input Record Name";
+  return std::string();
+}
+
 }  // namespace rowspill

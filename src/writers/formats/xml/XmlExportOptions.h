@@ -10,6 +10,9 @@
 
 namespace rowspill {
 
+// The node types the export view offers, in its order.
+inline const char* const kXmlNodeTypes[] = {"Child Element", "Attribute"};
+
 class TXmlExportOptions : public TFileExportOptions {
  public:
   std::string RootName;
@@ -30,6 +33,12 @@ class TXmlExportOptions : public TFileExportOptions {
   // in capitals when N is all capitals) and the record N.
   void SetTableName(const std::string& name) override;
   std::string GetDefaultExt() const override { return "xml"; }
+
+  // What the export view says before it moves on, or empty when the
+  // choices are complete: "Choice Node Type", "Input Root Name", "Input
+  // Record Name"; for a node type the view cannot show, "Can not set Node
+  // Type to "<type>".".
+  std::string CheckChoices() const;
 };
 
 }  // namespace rowspill
