@@ -228,24 +228,7 @@ TEST(JsonWriter, SetItemsShareOneArray) {
   TempDir dir;
   TJsonWriter w;
   w.SetJsonFormat("Array Without Name");
-  TTableStruct a, b;
-  a.SetColumnNames(TStringList{"ID"});
-  a.FieldTypes.Set("ID", ftInteger);
-  b.SetColumnNames(TStringList{"ID", "Note"});
-  b.FieldTypes.Set("ID", ftInteger);
-  w.SetFileName(dir.File("set.json"));
-  w.SetEncoding("UTF-8");
-  w.InitBySourceTableStruct(a);
-  w.BeforeWork();
-  w.StartRecord();
-  w.SetValue(0, "1");
-  w.Write();
-  w.InitBySourceTableStruct(b);
-  w.StartRecord();
-  w.SetValue(0, "2");
-  w.SetValue(1, "n");
-  w.Write();
-  w.AfterWork();
+  RunTwoSetItems(w, dir.File("set.json"));
   EXPECT_EQ(ReadFileBytes(dir.File("set.json")),
             "[\r\n\t{\r\n\t\t\"ID\":1\r\n\t},\r\n\t{\r\n\t\t\"ID\":2,\r\n\t\t\"Note\":\"n\"\r\n\t}\r\n]");
 }

@@ -58,6 +58,31 @@ inline void RunWriter(TFileWriter& w, const std::vector<TCol>& cols, const TValu
   w.AfterWork();
 }
 
+// A many-into-one set through one writer: item one (table Sales2023, an
+// integer ID) writes ID 1, then item two (Sales2024, ID and Note) writes 2, n.
+inline void RunTwoSetItems(TFileWriter& w, const std::string& file) {
+  TTableStruct a, b;
+  a.Table = "Sales2023";
+  a.SetColumnNames(TStringList{"ID"});
+  a.FieldTypes.Set("ID", ftInteger);
+  b.Table = "Sales2024";
+  b.SetColumnNames(TStringList{"ID", "Note"});
+  b.FieldTypes.Set("ID", ftInteger);
+  w.SetFileName(file);
+  w.SetEncoding("UTF-8");
+  w.InitBySourceTableStruct(a);
+  w.BeforeWork();
+  w.StartRecord();
+  w.SetValue(0, "1");
+  w.Write();
+  w.InitBySourceTableStruct(b);
+  w.StartRecord();
+  w.SetValue(0, "2");
+  w.SetValue(1, "n");
+  w.Write();
+  w.AfterWork();
+}
+
 // Every C0 control character, DEL and a C1 control.
 inline std::string AllControls() {
   std::string s;

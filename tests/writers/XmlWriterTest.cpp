@@ -290,26 +290,8 @@ TEST(XmlWriter, OptionsKeysRoundTrip) {
 TEST(XmlWriter, SetItemsShareOneDocument) {
   TempDir dir;
   TXmlWriter w;
-  TTableStruct a, b;
-  a.Table = "Sales2023";
-  a.SetColumnNames(TStringList{"ID"});
-  a.FieldTypes.Set("ID", ftInteger);
-  b.Table = "Sales2024";
-  b.SetColumnNames(TStringList{"ID", "Note"});
-  w.SetFileName(dir.File("set.xml"));
-  w.SetEncoding("UTF-8");
   w.SetRootName("Sales");
-  w.InitBySourceTableStruct(a);
-  w.BeforeWork();
-  w.StartRecord();
-  w.SetValue(0, "1");
-  w.Write();
-  w.InitBySourceTableStruct(b);
-  w.StartRecord();
-  w.SetValue(0, "2");
-  w.SetValue(1, "n");
-  w.Write();
-  w.AfterWork();
+  RunTwoSetItems(w, dir.File("set.xml"));
   EXPECT_EQ(ReadFileBytes(dir.File("set.xml")),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Sales>\r\n  <Sales2023>\r\n    <ID>1</ID>\r\n  </Sales2023>\r\n"
             "  <Sales2023>\r\n    <ID>2</ID>\r\n    <Note>n</Note>\r\n  </Sales2023>\r\n</Sales>");

@@ -119,46 +119,36 @@ class TValidator {
     }
     return false;
   }
+  // The members of an object (close '}') or the elements of an array (close
+  // ']'), the opening bracket at i_.
+  bool Members(int depth, char close) {
+    ++i_;
+    Skip();
+    if (i_ < n_ && s_[i_] == close) return ++i_, true;
+    for (;;) {
+      if (close == '}') {
+        if (i_ >= n_ || s_[i_] != '"' || !String()) return false;
+        Skip();
+        if (i_ >= n_ || s_[i_] != ':') return false;
+        ++i_;
+        Skip();
+      }
+      if (!Value(depth + 1)) return false;
+      Skip();
+      if (i_ < n_ && s_[i_] == ',') {
+        ++i_;
+        Skip();
+        continue;
+      }
+      if (i_ < n_ && s_[i_] == close) return ++i_, true;
+      return false;
+    }
+  }
   bool Value(int depth) {
     if (i_ >= n_ || depth > 512) return false;
     switch (s_[i_]) {
-      case '{': {
-        ++i_;
-        Skip();
-        if (i_ < n_ && s_[i_] == '}') return ++i_, true;
-        for (;;) {
-          if (i_ >= n_ || s_[i_] != '"' || !String()) return false;
-          Skip();
-          if (i_ >= n_ || s_[i_] != ':') return false;
-          ++i_;
-          Skip();
-          if (!Value(depth + 1)) return false;
-          Skip();
-          if (i_ < n_ && s_[i_] == ',') {
-            ++i_;
-            Skip();
-            continue;
-          }
-          if (i_ < n_ && s_[i_] == '}') return ++i_, true;
-          return false;
-        }
-      }
-      case '[': {
-        ++i_;
-        Skip();
-        if (i_ < n_ && s_[i_] == ']') return ++i_, true;
-        for (;;) {
-          if (!Value(depth + 1)) return false;
-          Skip();
-          if (i_ < n_ && s_[i_] == ',') {
-            ++i_;
-            Skip();
-            continue;
-          }
-          if (i_ < n_ && s_[i_] == ']') return ++i_, true;
-          return false;
-        }
-      }
+      case '{': return Members(depth, '}');
+      case '[': return Members(depth, ']');
       case '"': return String();
       case 't': return Literal("true");
       case 'f': return Literal("false");
