@@ -15,7 +15,6 @@ class THtmlExportOptions : public TFileExportOptions {
   void LoadFromIni(const TIniFile&, const std::string&) override {}
   std::string ClassName() const override { return "THtmlExportOptions"; }
 
-  void AssignFrom(const TFileExportOptions&) override {}
   // A new THtmlWriter.
   void CreateWriter() override;
   void ConfigWriter() override {}

@@ -22,13 +22,6 @@ bool TJsonExportOptions::Equals(const TDataConvertModel& other) const {
   return JsonFormat == o->JsonFormat;
 }
 
-void TJsonExportOptions::AssignFrom(const TFileExportOptions& other) {
-  const auto* o = dynamic_cast<const TJsonExportOptions*>(&other);
-  if (!o) throw EInvalidCast();
-  JsonFormat = o->JsonFormat;
-  ArrayName = o->ArrayName;
-}
-
 void TJsonExportOptions::CreateWriter() { SetWriter(std::make_unique<TJsonWriter>()); }
 
 void TJsonExportOptions::ConfigWriter() {

@@ -27,7 +27,6 @@ class TJsonExportOptions : public TFileExportOptions {
   bool Equals(const TDataConvertModel& other) const override;
   std::string ClassName() const override { return "TJsonExportOptions"; }
 
-  void AssignFrom(const TFileExportOptions& other) override;
   // A new TJsonWriter.
   void CreateWriter() override;
   // The layout, the array name and the destination table structure.

@@ -19,14 +19,6 @@ void TXmlExportOptions::LoadFromIni(const TIniFile& ini, const std::string& sect
   FieldNodeType = ini.ReadString(section, "FieldNodeType", "");
 }
 
-void TXmlExportOptions::AssignFrom(const TFileExportOptions& other) {
-  const auto* o = dynamic_cast<const TXmlExportOptions*>(&other);
-  if (!o) throw EInvalidCast();
-  RootName = o->RootName;
-  RecordName = o->RecordName;
-  FieldNodeType = o->FieldNodeType;
-}
-
 void TXmlExportOptions::CreateWriter() { SetWriter(std::make_unique<TXmlWriter>()); }
 
 void TXmlExportOptions::ConfigWriter() {

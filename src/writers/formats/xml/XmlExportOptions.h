@@ -23,7 +23,6 @@ class TXmlExportOptions : public TFileExportOptions {
   void LoadFromIni(const TIniFile& ini, const std::string& section) override;
   std::string ClassName() const override { return "TXmlExportOptions"; }
 
-  void AssignFrom(const TFileExportOptions& other) override;
   // A new TXmlWriter.
   void CreateWriter() override;
   void ConfigWriter() override;
