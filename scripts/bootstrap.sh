@@ -8,7 +8,8 @@ libgtest-dev libgmock-dev googletest libbenchmark-dev
 qt6-base-dev libgl-dev xvfb xauth x11-utils
 unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
 libsqlite3-dev sqlite3
-libpcre2-dev nettle-dev
+libpcre2-dev nettle-dev libssh-dev
+openssh-server openssh-client
 python3 python3-tds
 time
 "
