@@ -144,7 +144,7 @@ TEST_F(SshRun, SshServerDyingMidExportFailsTheItem) {
   sshd_->Kill();
   ASSERT_EQ(Wait(pid), 0) << "the run must end, not hang on the dead tunnel";
   std::string text = ReadFileBytes(log.string());
-  EXPECT_NE(text.find("Failed"), std::string::npos) << text;
+  EXPECT_NE(text.find("Convert Failed"), std::string::npos) << text;
   EXPECT_EQ(text.find("Success"), std::string::npos) << text;
   size_t rows = 0;
   for (char c : ReadFileBytes(out.string())) rows += c == '\n';

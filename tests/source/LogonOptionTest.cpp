@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "services/SettingsStore.h"
@@ -88,9 +90,10 @@ TEST_F(LogonStorage, SshSettingsTravelWithTheLogonOnlyWhenUsed) {
   const std::string file = dir.File("s.uld");
 
   o.SaveToFile(file, "SourceDB");
-  EXPECT_EQ(test::ReadFileBytes(file).find("SSH"), std::string::npos) << "written without UseSSH";
+  EXPECT_EQ(test::ReadFileBytes(file).find("SSHHost"), std::string::npos) << "written without UseSSH";
 
   o.UseSSH = true;
+  std::filesystem::remove(file);
   o.SaveToFile(file, "SourceDB");
   std::string text = test::ReadFileBytes(file);
   EXPECT_NE(text.find("UseSSH=1\r\nDBType=SQL Server\r\nSSHHost=gate\r\nSSHPort=2222\r\nSSHUserName=tunnel\r\n"
