@@ -1,9 +1,6 @@
 // Headless runs of the real program whose logon goes through an SSH tunnel
 // to the sample server, with a real OpenSSH server on loopback.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/ProgramRun.h"
 #include "support/SampleServer.h"
 #include "support/SshServer.h"
 #include "support/TempDir.h"
@@ -67,33 +65,9 @@ class SshRun : public ::testing::Test {
   }
 
   pid_t Spawn(const fs::path& session, const fs::path& log) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(work_.c_str()) != 0) _exit(127);
-      setenv("XDG_DATA_HOME", (work_ / "home/data").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (work_ / "home/config").c_str(), 1);
-      unsetenv("DISPLAY");
-      std::string prog = ROWSPILL_PROGRAM;
-      std::string a1 = "session=" + session.string();
-      std::string a2 = "logfile=" + log.string();
-      char* argv[] = {prog.data(), a1.data(), a2.data(), nullptr};
-      execv(prog.c_str(), argv);
-      _exit(127);
-    }
-    return pid;
+    return StartProgram(ROWSPILL_PROGRAM, work_, {"session=" + session.string(), "logfile=" + log.string()});
   }
-  // The exit status, or -1 when the program had to be killed after 60 s.
-  static int Wait(pid_t pid) {
-    for (int i = 0; i < 600; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  int Run(const fs::path& session, const fs::path& log) { return Wait(Spawn(session, log)); }
+  int Run(const fs::path& session, const fs::path& log) { return WaitForProgram(Spawn(session, log), 60); }
 
   SampleServer server_;
   TempDir dir_;
@@ -142,7 +116,7 @@ TEST_F(SshRun, SshServerDyingMidExportFailsTheItem) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(fs::exists(out)) << ReadFileBytes(log.string());
   sshd_->Kill();
-  ASSERT_EQ(Wait(pid), 0) << "the run must end, not hang on the dead tunnel";
+  ASSERT_EQ(WaitForProgram(pid, 60), 0) << "the run must end, not hang on the dead tunnel";
   std::string text = ReadFileBytes(log.string());
   EXPECT_NE(text.find("Convert Failed"), std::string::npos) << text;
   EXPECT_EQ(text.find("Success"), std::string::npos) << text;

@@ -22,6 +22,7 @@
 #include "odbc/OdbcQuery.h"
 #include "source/ssh/HostKeyQuestion.h"
 #include "source/ssh/SSHConnection.h"
+#include "support/Loopback.h"
 #include "support/SshServer.h"
 #include "support/TempDir.h"
 
@@ -32,48 +33,13 @@ namespace fs = std::filesystem;
 
 const std::string kPrefix = "Can not via ini login database Sales. At SSH connect: ";
 
-int ListeningSocket(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
-    close(fd);
-    return -1;
-  }
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  return fd;
-}
-
-int PortOf(int fd) {
-  sockaddr_in addr{};
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  return ntohs(addr.sin_port);
-}
-
-int ConnectTo(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // `count` consecutive loopback ports that nothing listens on, held by
 // listening sockets the caller closes (or keeps, to make them taken).
 std::vector<int> HoldPorts(int count) {
   for (int base = 20000; base < 60000; base += 97) {
     std::vector<int> fds;
     for (int p = base; p < base + count; ++p) {
-      int fd = ListeningSocket(p);
+      int fd = ListenOnLoopback(p);
       if (fd < 0) break;
       fds.push_back(fd);
     }
@@ -221,7 +187,7 @@ TEST_F(SSHTunnelTest, KeyLogonReachesTheDatabaseThroughTheTunnel) {
   int localPort = logon.Tunnel().LocalPort();
   logon.Logoff();
   EXPECT_FALSE(logon.Tunnel().IsOpen());
-  EXPECT_EQ(ConnectTo(localPort), -1) << "the local port still accepts after logoff";
+  EXPECT_EQ(ConnectToLoopback(localPort), -1) << "the local port still accepts after logoff";
 }
 
 TEST_F(SSHTunnelTest, EnsureConnectedRebuildsABrokenTunnel) {
@@ -255,7 +221,7 @@ TEST_F(SSHTunnelTest, RefusalsFailTheLogonWithTheirReason) {
   {
     auto held = HoldPorts(1);
     ASSERT_EQ(held.size(), 1u);
-    closedPort = PortOf(held[0]);
+    closedPort = LocalPortOf(held[0]);
     close(held[0]);
   }
   struct Case {
@@ -372,7 +338,7 @@ TEST_F(SSHTunnelTest, LocalPortSkipsTakenPortsUpToTwentyAttempts) {
   Trust(sshd_->KnownHostsLine());
   std::vector<int> held = HoldPorts(3);
   ASSERT_EQ(held.size(), 3u);
-  const int base = PortOf(held[0]);
+  const int base = LocalPortOf(held[0]);
   close(held[2]);  // base and base+1 stay taken
   Tunnel().LocalPortNumber = base;
   ASSERT_TRUE(logon.LogonByIni(KeySession(sshd_->ClientKeyFile()), "SourceDB"));
@@ -383,7 +349,7 @@ TEST_F(SSHTunnelTest, LocalPortSkipsTakenPortsUpToTwentyAttempts) {
 
   held = HoldPorts(TSSHConnection::PortAttempts);
   ASSERT_EQ(held.size(), static_cast<size_t>(TSSHConnection::PortAttempts));
-  Tunnel().LocalPortNumber = PortOf(held[0]);
+  Tunnel().LocalPortNumber = LocalPortOf(held[0]);
   EXPECT_EQ(LogonError(KeySession(sshd_->ClientKeyFile())),
             kPrefix + "Can not use SSH tunneling: bing listen port error.");
   EXPECT_FALSE(logon.IsConnected());
@@ -394,7 +360,7 @@ TEST_F(SSHTunnelTest, LocalPortSkipsTakenPortsUpToTwentyAttempts) {
 // client's end of data.
 class EchoServer {
  public:
-  EchoServer() : fd_(ListeningSocket(0)) {
+  EchoServer() : fd_(ListenOnLoopback(0)) {
     thread_ = std::thread([this] {
       for (;;) {
         int c = accept(fd_, nullptr, nullptr);
@@ -422,7 +388,7 @@ class EchoServer {
     thread_.join();
     for (auto& w : workers_) w.join();
   }
-  int Port() const { return PortOf(fd_); }
+  int Port() const { return LocalPortOf(fd_); }
 
  private:
   int fd_;
@@ -454,7 +420,7 @@ TEST_F(SSHTunnelTest, RelaysConcurrentConnectionsIntactBothWays) {
     sent[i].resize(kBytes);
     for (size_t b = 0; b < kBytes; ++b) sent[i][b] = static_cast<char>((b * 131 + i * 7 + (b >> 9)) & 0xFF);
     clients.emplace_back([&, i] {
-      int fd = ConnectTo(tunnel.LocalPort());
+      int fd = ConnectToLoopback(tunnel.LocalPort());
       if (fd < 0) return;
       std::thread writer([&, fd] {
         for (size_t off = 0; off < kBytes;) {
@@ -482,7 +448,7 @@ TEST_F(SSHTunnelTest, RelaysConcurrentConnectionsIntactBothWays) {
   EXPECT_TRUE(tunnel.IsOpen());
 
   // When the SSH server dies, a connection waiting on the tunnel ends.
-  int waiting = ConnectTo(tunnel.LocalPort());
+  int waiting = ConnectToLoopback(tunnel.LocalPort());
   ASSERT_GE(waiting, 0);
   timeval limit{10, 0};
   setsockopt(waiting, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);

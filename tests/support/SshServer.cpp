@@ -1,13 +1,10 @@
 #include "support/SshServer.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "support/Loopback.h"
 
 extern char** environ;
 
@@ -68,29 +67,17 @@ std::string ReadAll(const std::string& file) {
 }
 
 uint16_t FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(fd);
-    throw std::runtime_error("no free loopback port");
-  }
+  int fd = ListenOnLoopback(0);
+  if (fd < 0) throw std::runtime_error("no free loopback port");
+  int port = LocalPortOf(fd);
   close(fd);
-  return ntohs(addr.sin_port);
+  return static_cast<uint16_t>(port);
 }
 
 bool Accepts(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
+  int fd = ConnectToLoopback(port);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
 }
 
 // Every process below `root`, found through the parent ids in /proc.
