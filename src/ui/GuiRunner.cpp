@@ -7,7 +7,7 @@
 
 #include "app/Application.h"
 #include "services/RunMode.h"
-#include "source/ssh/HostKeyQuestion.h"
+#include "ui/HostKeyDialog.h"
 #include "ui/MainWindow.h"
 
 namespace rowspill {
@@ -24,13 +24,7 @@ void InstallGuiRunner(int& argc, char** argv) {
     });
     // Only a person at the desktop program may accept an SSH server's new
     // host key; command-line runs leave the question unanswered.
-    SetSSHHostKeyAsker([](const TSSHHostKeyQuestion& question) {
-      QString text = QString::fromStdString(question.Text);
-      text.replace("\r\n", "\n");
-      QString title = QString::fromStdString("SSH server " + question.Host + ":" + std::to_string(question.Port));
-      return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                   QMessageBox::Cancel) == QMessageBox::Ok;
-    });
+    SetSSHHostKeyAsker(AskSSHHostKey);
     TMainForm form;
     form.show();
     (void)app;
