@@ -10,6 +10,8 @@ unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
 libsqlite3-dev sqlite3
 postgresql mariadb-server mariadb-client
 libpcre2-dev nettle-dev
+libpcre2-dev nettle-dev libssh-dev
+openssh-server openssh-client
 python3 python3-tds
 libgsf-1-dev python3-xlrd libreoffice-calc-nogui
 python3 python3-tds python3-html5lib libxml2-utils chromium
