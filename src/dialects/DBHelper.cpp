@@ -186,7 +186,13 @@ std::string TAccessDBHelper::GetTopNSql(const std::string& query, int n) const {
 
 // ---- SQLite ----
 
-std::string TSqliteDBHelper::QuoteName(const std::string& name) const { return BracketQuote(name); }
+std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
+  // SQLite's brackets cannot hold a "]" (it has no doubling inside them):
+  // such a name goes in double quotes, which SQLite also reads as a name.
+  std::string quoted = BracketQuote(name);
+  if (quoted.find("]]") == std::string::npos) return quoted;
+  return QuoteIdentifier(name, '"', '"');
+}
 
 std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                           const std::vector<std::string>& valueExprs,

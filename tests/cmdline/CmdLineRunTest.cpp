@@ -8,8 +8,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <string_view>
 
+#include "support/ProgramRun.h"
 #include "support/SampleServer.h"
 #include "support/TempDir.h"
 
@@ -66,39 +66,8 @@ class CmdLineRun : public ::testing::Test {
     return p;
   }
 
-  // Runs the program in the work folder; returns its exit status. The
-  // child's environment and arguments are made before the fork: between
-  // fork and exec only async-signal-safe calls are allowed.
-  int Run(const std::vector<std::string>& args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view entry(*e);
-      if (entry.starts_with("XDG_DATA_HOME=") || entry.starts_with("XDG_CONFIG_HOME=") ||
-          entry.starts_with("DISPLAY="))
-        continue;
-      env.emplace_back(entry);
-    }
-    env.push_back("XDG_DATA_HOME=" + (work_ / "home/data").string());
-    env.push_back("XDG_CONFIG_HOME=" + (work_ / "home/config").string());
-    std::vector<std::string> argStrings{ROWSPILL_PROGRAM};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string dir = work_.string();
-
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  // Runs the program in the work folder; returns its exit status.
+  int Run(const std::vector<std::string>& args) { return WaitForProgram(StartProgram(ROWSPILL_PROGRAM, work_, args)); }
 
   void ExpectSameAsExpected(const fs::path& produced, const std::string& expectedName) {
     fs::path expected = fs::path(ROWSPILL_SOURCE_DIR) / "tests/cmdline/expected" / expectedName;
@@ -127,6 +96,12 @@ TEST_F(CmdLineRun, TableSessionExportsCsvByteExact) {
   ExpectSameAsExpected(work_ / "output/customers.csv", "customers.csv");
   auto log = LogLines(work_ / "run.log");
   EXPECT_TRUE(HasLine(log, "[info]\t" + s.string())) << ReadText(work_ / "run.log");
+}
+
+TEST_F(CmdLineRun, TableSessionExportsSqlScriptByteExact) {
+  fs::path s = Session("customers-sql.uld");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);
+  ExpectSameAsExpected(work_ / "output/customers.sql", "customers.sql");
 }
 
 TEST_F(CmdLineRun, QuerySessionExportsTextByteExact) {

@@ -429,6 +429,15 @@ TSession::TOutcome TSession::RunStatement(const TStatement& st, uint16_t more, T
       Done(doneToken, more, 0, 0);
       return TOutcome::Ok;
     }
+    case TStatementKind::If: {
+      sqlite3_value* v = engine_->Evaluate(st.ExprSql);
+      const bool holds = sqlite3_value_int(v) != 0;
+      sqlite3_value_free(v);
+      const size_t branch = holds ? 0 : 1;
+      if (branch < st.Branches.size()) return RunStatement(st.Branches[branch], more, doneToken);
+      Done(doneToken, more, 0, 0);
+      return TOutcome::Ok;
+    }
     case TStatementKind::Declare:
       for (const auto& d : st.Declarations) engine_->Declare(d);
       Done(doneToken, more, 0, 0);
