@@ -129,10 +129,10 @@ std::unique_ptr<TDestOptions> TConvertSessionObjectFactory::NewDestOptions(const
 std::unique_ptr<TDestSetContainOptions> TConvertSessionObjectFactory::NewDestSetContainOptions(
     const std::string& destItemType) {
   std::string name = GetDestTypeClass(destItemType, "DestSetContainOptions");
-  if (name == "FolderContainOptions")
-    return TRttiUtil::CreateByBaseName<TDestSetContainOptions, std::string>(name, "TFolderContainOptions",
-                                                                            destItemType);
-  return TRttiUtil::CreateByBaseName<TDestSetContainOptions>(name, "TDestSetContainOptions");
+  // Every set container is made knowing the type of its items: the shared
+  // folder container needs it, a format's own one may ignore it.
+  return TRttiUtil::CreateByBaseName<TDestSetContainOptions, std::string>(
+      name, name == "FolderContainOptions" ? "TFolderContainOptions" : "TDestSetContainOptions", destItemType);
 }
 
 void TConvertSessionObjectFactory::RaiseShapeError(const char* operation,

@@ -55,7 +55,8 @@ TEST(FileFormats, OptionsAreMadeFromTheDescription) {
     for (const std::string& w : words) {
       auto options = NewFileExportOptions(w);
       EXPECT_EQ(options->ClassName(), className) << w;
-      EXPECT_EQ(options->GetDefaultExt(), f.DefaultExt()) << w;
+      // A workbook's extension chooses its version, so its options name none.
+      if (f.Type.Name != "Excel") EXPECT_EQ(options->GetDefaultExt(), f.DefaultExt()) << w;
       TFileDestOptions dest(w);
       EXPECT_EQ(dest.ExportOptions().ClassName(), className) << w;
     }

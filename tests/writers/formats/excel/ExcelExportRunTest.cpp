@@ -73,10 +73,10 @@ class ExcelExportRun : public ::testing::Test {
   }
 
   std::string TableSession(const std::string& file, const std::string& saveType = "Replace",
-                           const std::string& table = "Items") {
+                           const std::string& table = "Items", const std::string& sheet = "Items") {
     return "ConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Excel\r\nSourceSchema=dbo\r\n"
            "SourceTable=" + table + "\r\nDestFile=" +
-           (work_ / file).string() + "\r\nSheetName=Items\r\nSaveType=" + saveType + "\r\n";
+           (work_ / file).string() + "\r\nSheetName=" + sheet + "\r\nSaveType=" + saveType + "\r\n";
   }
 
   // A table of `rows` numbered rows.
@@ -166,12 +166,9 @@ TEST_F(ExcelExportRun, NotAWorkbookFailsTheItemAndKeepsTheFile) {
 // The edge case of the format: a full .xls sheet holds the header and
 // 65,535 records, the rest go to "Data_2", which stands before "Data".
 TEST_F(ExcelExportRun, SeventyThousandRecordsIntoXlsFillDataThenData2) {
-#ifndef ROWSPILL_HAVE_XLS
-  GTEST_SKIP() << "this build has no XLS packaging";
-#endif
   if (std::string why = OracleMissing("xlrd"); !why.empty()) GTEST_SKIP() << why;
   MakeMany(70000);
-  std::string log = Run(Session("many.uld", TableSession("many.xls", "Replace", "Many")));
+  std::string log = Run(Session("many.uld", TableSession("many.xls", "Replace", "Many", "Data")));
   EXPECT_NE(log.find("Total Convert Records: 70000"), std::string::npos) << log;
   TOracleBook book = ReadWithXlrd((work_ / "many.xls").string());
   ASSERT_EQ(book.size(), 2u) << log;
