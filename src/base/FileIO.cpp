@@ -32,6 +32,7 @@ int ReadRegularFile(const std::string& fileName, std::string& bytes) {
   // Opening a device can act on it: look before opening.
   struct stat before;
   if (::stat(fileName.c_str(), &before) != 0) return errno;
+  if (S_ISDIR(before.st_mode)) return EISDIR;
   if (!S_ISREG(before.st_mode)) return ENODEV;
   int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENXIO ? ENODEV : errno;

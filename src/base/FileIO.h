@@ -12,9 +12,9 @@ namespace rowspill {
 int WriteAll(int fd, std::string_view bytes);
 
 // Reads a whole file into `bytes`. Returns 0, or an errno: ENOENT for a
-// missing file, ENODEV for something that is not a regular file
-// (a FIFO, a device, a folder), which is refused without ever blocking on
-// it. `bytes` is left empty on failure.
+// missing file, EISDIR for a folder, ENODEV for any other path that is not
+// a regular file (a FIFO, a device, a socket), which is refused without
+// ever blocking on it. `bytes` is left empty on failure.
 int ReadRegularFile(const std::string& fileName, std::string& bytes);
 
 // The text for a path that is not a regular file: "<path>" is not a regular

@@ -86,6 +86,9 @@ const std::string kAllTables =
     "[Unload]\r\nConvertType=TableSetToSelectFileSet\r\nSourceType=TableSet\r\nDestType=CsvSet\r\n"
     "SourceSchema=dbo\r\nDestFolder=out\r\nFileType=csv\r\n";
 
+// A file without a destination type cannot be made into a session.
+const char* const kNoDestType = "GetDestTypeClass Result Empty Error";
+
 int LoadRowsOf(TConvertSession& s) { return s.RowsSelect().LoadRows; }
 int SkipRowsOf(TConvertSession& s) { return s.RowsSelect().SkipRows; }
 
@@ -146,26 +149,29 @@ TEST_F(SessionFileBoundaries, BrokenFilesAreRefusedOrLoadWithoutHanging) {
     std::string text;
     const char* error;  // a part of the message; nullptr: loads
   } cases[] = {
-      {"empty file", "e.uld", "", nullptr},
-      {"only a section", "s.uld", "[Unload]\r\n", nullptr},
-      {"binary garbage", "g.uld", "\xff\xfe\x00[\x00\x01"s, nullptr},
-      {"UTF-16 BOM with an odd byte", "u.uld", "\xff\xfe[\x00U\x00"s "\x00"s, nullptr},
+      {"empty file", "e.uld", "", kNoDestType},
+      {"only a section", "s.uld", "[Unload]\r\n", kNoDestType},
+      {"binary garbage", "g.uld", "\xff\xfe\x00[\x00\x01"s, kNoDestType},
+      {"UTF-16 BOM with an odd byte", "u.uld", "\xff\xfe[\x00U\x00"s "\x00"s, kNoDestType},
       {"Fields entry with two pieces", "f.uld", kTableSession + "Fields=A#x\r\n",
        "TFileDestOptions.LoadFromFile, Parse Fields Error."},
       {"Fields of separators only", "f2.uld", kTableSession + "Fields=|||\r\n",
        "TFileDestOptions.LoadFromFile, Parse Fields Error."},
       {"very long value", "l.uld", kTableSession + "SelectedFields=" + std::string(400000, 'a') + "\r\n", nullptr},
       {"unknown convert type", "c.uld", "[Unload]\r\nConvertType=Nothing\r\n", ""},
-      {"NUL in a section name", "n.uld", "[Un\0load]\r\nSourceTable=Customers\r\n"s, nullptr},
+      {"NUL in a section name", "n.uld", "[Un\0load]\r\nSourceTable=Customers\r\n"s, kNoDestType},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string error = Load(c.name, c.text, nullptr);
-    if (!c.error)
+    if (!c.error) {
       EXPECT_EQ(error, "");
-    else
+    } else {
       EXPECT_NE(error.find(c.error), std::string::npos) << "message: " << error;
-    if (c.error && !*c.error) EXPECT_NE(error, "");
+      if (!*c.error) {
+        EXPECT_NE(error, "");
+      }
+    }
   }
 }
 
