@@ -3,7 +3,7 @@
 # class registered, logged on to the sample server) with libFuzzer under
 # AddressSanitizer and UBSan, for the given number of seconds (default 300).
 # Crashing and hanging inputs land in tests/fuzz/crashers/; turn each into a
-# case of the session-loading table in tests/model (SessionFileBoundaries).
+# case of the session-loading tables in tests/app/SessionLoadingTest.cpp.
 # Needs clang; the core is built into build-fuzz/.
 set -eu
 cd "$(dirname "$0")/.."
