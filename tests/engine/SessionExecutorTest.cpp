@@ -176,7 +176,7 @@ TEST_F(ExecutorFixture, OutputWriteErrorFailsTheItemAndAbandonsTheOutput) {
   };
   EXPECT_TRUE(executor.Execute());
   EXPECT_EQ(Status(0), "Failed");
-  EXPECT_TRUE(HasLine("Cannot write file \"/out/orders.csv\". No space left on device"));
+  EXPECT_TRUE(HasLine("Cannot write file \"To File: memory\". No space left on device"));
   EXPECT_EQ(executor.Converter().Status().ErrorCount, 0) << "counted as a refused record";
   ASSERT_NE(calls, nullptr);
   EXPECT_EQ(*calls, (std::vector<std::string>{"BeforeWork", "AbandonWork"}));
@@ -291,7 +291,7 @@ TEST_F(SharedWriterFixture, ItemFailingPartWayKeepsTheSharedOutputFromReplacingT
   EXPECT_EQ(Status(0), "Success");
   EXPECT_EQ(Status(1), "Failed");
   EXPECT_EQ(Status(2), "Failed");
-  EXPECT_TRUE(HasLine("The output was not replaced, because an item of this run failed: To File: /out/orders.csv"));
+  EXPECT_TRUE(HasLine("The output was not replaced, because an item of this run failed: To File: memory"));
 }
 
 TEST_F(SharedWriterFixture, SecondRunPreparesAndOpensAgain) {
