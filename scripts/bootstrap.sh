@@ -8,8 +8,13 @@ libgtest-dev libgmock-dev googletest libbenchmark-dev
 qt6-base-dev libgl-dev xvfb xauth x11-utils
 unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
 libsqlite3-dev sqlite3
+postgresql mariadb-server mariadb-client
 libpcre2-dev nettle-dev
+libpcre2-dev nettle-dev libssh-dev
+openssh-server openssh-client
 python3 python3-tds
+libgsf-1-dev python3-xlrd libreoffice-calc-nogui
+python3 python3-tds python3-html5lib libxml2-utils chromium
 time
 "
 missing=""

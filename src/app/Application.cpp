@@ -56,6 +56,7 @@ TApp& TApp::Instance() {
 bool TApp::Exists() { return singleton != nullptr; }
 
 void TApp::Run() {
+  SetLogTimeSeparator(AppConfig().TimeSeparator);
   GlobalLog().Debug("Start " + AppName);
   if (IsCommandLine()) {
     try {

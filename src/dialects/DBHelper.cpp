@@ -121,6 +121,38 @@ std::string TDBHelper::QualifiedName(const std::string& schema, const std::strin
   return result;
 }
 
+std::string TDBHelper::QuoteCatalogName(const std::string& name) const {
+  // The dialect's delimiters, as it quotes a plain name.
+  const std::string probe = QuoteName("x");
+  if (probe.size() != 3 || probe[1] != 'x') return QuoteName(name);
+  const char open = probe[0], close = probe[2];
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += open;
+  for (char c : name) {
+    out += c;
+    if (c == close) out += close;
+  }
+  out += close;
+  return out;
+}
+
+std::string TDBHelper::QualifiedCatalogName(const std::string& schema, const std::string& name) const {
+  std::string result = QuoteCatalogName(Trim(name));
+  std::string s = Trim(schema);
+  if (!s.empty()) result = QuoteCatalogName(s) + "." + result;
+  return result;
+}
+
+std::string TDBHelper::QuoteCatalogNameList(const std::vector<std::string>& names) const {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ",";
+    out += QuoteCatalogName(names[i]);
+  }
+  return out;
+}
+
 std::string TDBHelper::QuoteNameList(const std::vector<std::string>& names) const {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -154,7 +186,13 @@ std::string TAccessDBHelper::GetTopNSql(const std::string& query, int n) const {
 
 // ---- SQLite ----
 
-std::string TSqliteDBHelper::QuoteName(const std::string& name) const { return BracketQuote(name); }
+std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
+  // SQLite's brackets cannot hold a "]" (it has no doubling inside them):
+  // such a name goes in double quotes, which SQLite also reads as a name.
+  std::string quoted = BracketQuote(name);
+  if (quoted.find("]]") == std::string::npos) return quoted;
+  return QuoteIdentifier(name, '"', '"');
+}
 
 std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                           const std::vector<std::string>& valueExprs,

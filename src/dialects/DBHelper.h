@@ -57,6 +57,13 @@ class TDBHelper {
   std::string QualifiedName(const std::string& schema, const std::string& name) const;
   // QuoteName of each, joined by "," (no blanks).
   std::string QuoteNameList(const std::vector<std::string>& names) const;
+  // A name read from the database's catalogue or a result is the name
+  // itself, never already quoted text: it is always delimited, with the
+  // closing character doubled (a table may be named "[br]").
+  std::string QuoteCatalogName(const std::string& name) const;
+  // QualifiedName with QuoteCatalogName for both parts.
+  std::string QualifiedCatalogName(const std::string& schema, const std::string& name) const;
+  std::string QuoteCatalogNameList(const std::vector<std::string>& names) const;
 };
 
 class TMsSqlDBHelper : public TDBHelper {

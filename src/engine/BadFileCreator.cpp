@@ -44,7 +44,9 @@ TBadFileCreator::~TBadFileCreator() = default;
 void TBadFileCreator::Setup(TDataReader& reader) {
   Close();
   reader_ = &reader;
-  fileName_ = reader.GetBadFileName();
+  // The name is worked out when a record is refused: an item without
+  // refused records must not depend on the place the file would go.
+  fileName_.clear();
   writer_->SetDelimiter(",");
   writer_->SetQuoteChar('"');
   writer_->SetHeader(reader.HasHeaderRow());
@@ -54,9 +56,16 @@ void TBadFileCreator::Setup(TDataReader& reader) {
   writer_->SetFieldNames(names);
 }
 
+void TBadFileCreator::ReportFailure(const std::string& what, const std::string& reason) {
+  GlobalLog().Debug(what + reason);
+  const std::string where = fileName_.empty() ? std::string("(no file name)") : fileName_;
+  TLog::GetLogger("cmdline").Warn("The bad-record file could not be written: " + where + ": " + reason);
+}
+
 bool TBadFileCreator::Open() {
   try {
     hasRecords_ = false;
+    if (fileName_.empty() && reader_) fileName_ = reader_->GetBadFileName();
     if (!CanCreate(fileName_)) {
       const std::string folder = GetDocumentsFolder() + ProductFolderName + "/";
       ForceDirectories(folder);
@@ -66,7 +75,7 @@ bool TBadFileCreator::Open() {
     writer_->BeforeWork();
     isOpen_ = true;
   } catch (const std::exception& e) {
-    GlobalLog().Debug(std::string("Create bad file error: ") + e.what());
+    ReportFailure("Create bad file error: ", e.what());
   }
   return isOpen_;
 }
@@ -80,7 +89,7 @@ void TBadFileCreator::WriteRecord() {
     writer_->Write();
     hasRecords_ = true;
   } catch (const std::exception& e) {
-    GlobalLog().Debug(std::string("Write bad file error: ") + e.what());
+    ReportFailure("Write bad file error: ", e.what());
   }
 }
 
@@ -96,7 +105,15 @@ void TBadFileCreator::Close() {
 
 void TBadFileCreator::EndCreate() {
   Close();
-  if (!hasRecords_ && !fileName_.empty()) std::remove(fileName_.c_str());
+  if (hasRecords_) return;
+  // A file left by an earlier run of the item goes; when its place cannot
+  // even be worked out there is none to remove.
+  try {
+    if (fileName_.empty() && reader_) fileName_ = reader_->GetBadFileName();
+  } catch (const std::exception& e) {
+    GlobalLog().Debug(std::string("Bad file name: ") + e.what());
+  }
+  if (!fileName_.empty()) std::remove(fileName_.c_str());
 }
 
 }  // namespace rowspill

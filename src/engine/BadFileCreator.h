@@ -6,7 +6,8 @@
 // owned) for the item; the file is opened on the first refused record and
 // closed, and deleted when it received nothing, by EndCreate. Failures never
 // reach the caller: they go to the debug log and the record is lost from the
-// bad-record file only. Single thread.
+// bad-record file only; the run's log says where the file could not be
+// written. Single thread.
 #pragma once
 
 #include <memory>
@@ -23,8 +24,9 @@ class TBadFileCreator : public TBadFileCreatorBase {
   TBadFileCreator();
   ~TBadFileCreator() override;
 
-  // FileName <- the reader's GetBadFileName; the writer takes "," and the
-  // double quote, the reader's header flag and its field names.
+  // The writer takes "," and the double quote, the reader's header flag and
+  // its field names. FileName (the reader's GetBadFileName) is worked out
+  // on the first refused record, or at EndCreate to remove an old file.
   void Setup(TDataReader& reader) override;
   void StartCreate() override { hasRecords_ = false; }
   void WriteRecord() override;
@@ -40,6 +42,9 @@ class TBadFileCreator : public TBadFileCreatorBase {
   // Opens the file, falling back to the Rowspill folder in the documents
   // folder when the configured place cannot take it; false on failure.
   bool Open();
+  // Debug line as the converter's steps log it, and a warning in the run's
+  // log that says where the file could not be written.
+  void ReportFailure(const std::string& what, const std::string& reason);
 
   std::string fileName_;
   bool isOpen_ = false;

@@ -5,6 +5,7 @@
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "model/SelectedItemKeys.h"
 #include "services/Log.h"
 
 namespace rowspill {
@@ -168,12 +169,7 @@ TStringList TItemMapSourceColumnOptions::GetSourceNames() const {
 }
 
 void TItemMapSourceColumnOptions::LoadFromIni(const TIniFile& ini, const std::string& section) {
-  TStringList names;
-  for (const char* key : {"SelectedItems", "SelectedTables", "Tables"}) {
-    names.SetCommaText(ini.ReadString(section, key, ""));
-    if (!names.Empty()) break;
-  }
-  SetItems(names);
+  SetItems(ReadSelectedItemNames(ini, section));
 }
 
 void TFileItemMapDestColumnOptions::PrepareItemColumns(const std::string& sourceItemName) {

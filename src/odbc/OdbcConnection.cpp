@@ -1,8 +1,11 @@
 #include "odbc/OdbcConnection.h"
 
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "odbc/OdbcError.h"
+#include "odbc/StallGuard.h"
 
 namespace rowspill::odbc {
 
@@ -21,7 +24,33 @@ SQLHENV Environment() {
   return env;
 }
 
-void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
+bool IsFreeTds(std::string_view driver) {
+  for (size_t i = 0; i + 7 <= driver.size(); ++i) {
+    bool same = true;
+    for (size_t k = 0; k < 7 && same; ++k) {
+      char c = driver[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      same = c == "freetds"[k];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// Characters in a SQL Server logon value (UTF-8 text counted by code points).
+size_t CharCount(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// Values with separators or braces, or blanks at either end, are braced.
+// The standard form doubles a "}" inside; the FreeTDS driver keeps doubled
+// braces as they are and instead ends a braced value at the "}" that is
+// followed by ";", so for it the value goes in unchanged (a value holding
+// "};" cannot be passed to it at all; Open refuses those).
+void AppendValue(std::string& out, std::string_view name, std::string_view value, bool freeTds) {
   out += name;
   out += '=';
   bool needsBraces = value.find_first_of(";{}=") != std::string_view::npos ||
@@ -30,7 +59,7 @@ void AppendAttribute(std::string& out, std::string_view name, std::string_view v
     out += '{';
     for (char c : value) {
       out += c;
-      if (c == '}') out += '}';
+      if (c == '}' && !freeTds) out += '}';
     }
     out += '}';
   } else {
@@ -42,6 +71,10 @@ void AppendAttribute(std::string& out, std::string_view name, std::string_view v
 }  // namespace
 
 std::string BuildConnectionString(const TConnectParams& p) {
+  const bool freeTds = IsFreeTds(p.Driver);
+  auto AppendAttribute = [freeTds](std::string& out, std::string_view name, std::string_view value) {
+    AppendValue(out, name, value, freeTds);
+  };
   std::string s;
   AppendAttribute(s, "Driver", p.Driver);
   AppendAttribute(s, "Server", p.Server);
@@ -52,7 +85,7 @@ std::string BuildConnectionString(const TConnectParams& p) {
   if (p.IntegratedSecurity) {
     // FreeTDS signs on with the Kerberos ticket when no user name is given;
     // Microsoft's driver needs the attribute.
-    if (p.Driver.find("FreeTDS") == std::string::npos) AppendAttribute(s, "Trusted_Connection", "yes");
+    if (!freeTds) AppendAttribute(s, "Trusted_Connection", "yes");
   } else {
     AppendAttribute(s, "UID", p.User);
     AppendAttribute(s, "PWD", p.Password);
@@ -66,8 +99,31 @@ TOdbcConnection::TOdbcConnection() = default;
 
 TOdbcConnection::~TOdbcConnection() { Close(); }
 
+namespace {
+
+void CheckLogonValues(const TConnectParams& p) {
+  // A SQL Server logon carries at most 128 characters of user name and of
+  // password; the driver would cut a longer one and the server would only
+  // say that the login failed.
+  if (!p.IntegratedSecurity) {
+    if (CharCount(p.Password) > 128)
+      throw EDatabaseError("The password is longer than the 128 characters a SQL Server logon accepts");
+    if (CharCount(p.User) > 128)
+      throw EDatabaseError("The user name is longer than the 128 characters a SQL Server logon accepts");
+  }
+  if (!IsFreeTds(p.Driver)) return;
+  const std::pair<const char*, const std::string*> values[] = {
+      {"server name", &p.Server}, {"database name", &p.Database}, {"user name", &p.User}, {"password", &p.Password}};
+  for (const auto& [what, value] : values)
+    if (value->find("};") != std::string::npos)
+      throw EDatabaseError(std::string("The ") + what + " contains \"};\", which the FreeTDS driver cannot take");
+}
+
+}  // namespace
+
 void TOdbcConnection::Open() {
   Close();
+  CheckLogonValues(Params);
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, Environment(), &dbc)))
     RaiseDiagnostics(SQL_HANDLE_ENV, Environment(), "Cannot allocate an ODBC connection");
@@ -78,6 +134,7 @@ void TOdbcConnection::Open() {
     SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, t, 0);
   }
   std::string cs = BuildConnectionString(Params);
+  const std::set<int> socketsBefore = OpenSockets();
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
                                   static_cast<SQLSMALLINT>(cs.size()), nullptr, 0, nullptr,
                                   SQL_DRIVER_NOPROMPT);
@@ -90,6 +147,13 @@ void TOdbcConnection::Open() {
   connected_ = true;
   lost_ = false;
   pendingResults_ = 0;
+  // The one socket that connecting added is this connection's.
+  socketFd_ = -1;
+  for (int fd : OpenSockets()) {
+    if (socketsBefore.count(fd) != 0) continue;
+    socketFd_ = socketFd_ == -1 ? fd : -2;
+  }
+  if (socketFd_ < 0) socketFd_ = -1;
 }
 
 void TOdbcConnection::Close() {
@@ -102,6 +166,7 @@ void TOdbcConnection::Close() {
   connected_ = false;
   lost_ = false;
   pendingResults_ = 0;
+  socketFd_ = -1;
 }
 
 bool TOdbcConnection::Connected() const { return connected_ && !lost_; }

@@ -23,6 +23,8 @@ struct TConnectParams {
   std::string Password;
   int ConnectTimeoutSeconds = 15;  // 0 = the driver's default
   int QueryTimeoutSeconds = 0;     // per statement; 0 = no limit
+  // Once a result's rows stream, the longest wait for more data; 0 = no limit.
+  int StallTimeoutSeconds = 300;
 };
 
 // The driver connection string for the settings. Values that contain
@@ -57,6 +59,8 @@ class TOdbcConnection {
   void BeginResult() { ++pendingResults_; }
   void EndResult() { if (pendingResults_ > 0) --pendingResults_; }
   bool HasPendingResult() const { return pendingResults_ > 0; }
+  // The socket the driver opened for this connection (-1 when unknown).
+  int SocketFd() const { return socketFd_; }
   // Called when the driver reports that the link is gone.
   void MarkLost() { lost_ = true; }
   // After a failure: asks the driver whether the link is dead (some drivers
@@ -68,6 +72,7 @@ class TOdbcConnection {
   bool connected_ = false;
   bool lost_ = false;
   int pendingResults_ = 0;
+  int socketFd_ = -1;
   std::unique_ptr<TOdbcConnection> spare_;
 };
 

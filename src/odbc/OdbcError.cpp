@@ -15,11 +15,18 @@ TDiagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     if (!Succeeded(rc)) break;
     if (length > static_cast<SQLSMALLINT>(sizeof(message) - 1)) length = sizeof(message) - 1;
     std::string text(reinterpret_cast<const char*>(message), static_cast<size_t>(length));
-    if (rec == 1) result.SqlState = reinterpret_cast<const char*>(state);
+    const std::string sqlState = reinterpret_cast<const char*>(state);
+    if (rec == 1) result.SqlState = sqlState;
     // The driver manager sometimes repeats the same record; say it once.
-    if (!text.empty() && result.Text.find(text) == std::string::npos) {
-      if (!result.Text.empty()) result.Text += "; ";
-      result.Text += text;
+    auto add = [&text](std::string& to) {
+      if (text.empty() || to.find(text) != std::string::npos) return;
+      if (!to.empty()) to += "; ";
+      to += text;
+    };
+    add(result.Text);
+    if (sqlState.rfind("01", 0) != 0) {
+      if (result.ErrorState.empty()) result.ErrorState = sqlState.empty() ? "HY000" : sqlState;
+      add(result.ErrorText);
     }
   }
   return result;

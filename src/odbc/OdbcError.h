@@ -14,6 +14,11 @@ namespace rowspill::odbc {
 struct TDiagnostics {
   std::string Text;      // every record's message, joined by "; "
   std::string SqlState;  // of the first record
+  // The records that are errors, not warnings or messages (class "01"):
+  // a success-with-info status can carry the error that ended a result.
+  std::string ErrorText;
+  std::string ErrorState;  // of the first error record
+  bool HasError() const { return !ErrorState.empty(); }
 };
 
 TDiagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);

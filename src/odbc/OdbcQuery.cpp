@@ -7,6 +7,7 @@
 #include "odbc/OdbcError.h"
 #include "odbc/OdbcFormat.h"
 #include "odbc/OdbcRecordCount.h"
+#include "odbc/StallGuard.h"
 
 namespace rowspill::odbc {
 
@@ -30,6 +31,8 @@ static_assert(sizeof(SQLULEN) == sizeof(uint64_t), "fetched-rows counter is an S
 static_assert(sizeof(SQLUSMALLINT) == sizeof(uint16_t), "row status is an SQLUSMALLINT");
 
 SQLHSTMT H(void* p) { return static_cast<SQLHSTMT>(p); }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 std::string LowerAscii(std::string s) {
   for (char& c : s)
@@ -126,6 +129,7 @@ bool TOdbcQuery::StartBatch(const std::string& batch,
   Close();
   if (connection_ == nullptr) throw EDatabaseError("Query has no connection");
   if (!connection_->Connected()) throw EDatabaseError("Connection is not open");
+  onError_ = onError;
   execConnection_ = &connection_->FreeConnection();
   stmt_ = execConnection_->NewStatementHandle();
   SQLRETURN rc = SQLExecDirect(H(stmt_), reinterpret_cast<SQLCHAR*>(const_cast<char*>(batch.data())),
@@ -155,6 +159,14 @@ bool TOdbcQuery::StartBatch(const std::string& batch,
       ReleaseStatement();
       throw EDatabaseError("Unexpected ODBC return code " + std::to_string(rc));
     }
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      // A statement of the batch may have failed while the batch went on.
+      TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+      if (d.HasError() && onError(d.ErrorText) == TErrorAction::Abort) {
+        ReleaseStatement();
+        throw EDatabaseError(d.ErrorText);
+      }
+    }
     SQLSMALLINT columns = 0;
     SQLNumResultCols(H(stmt_), &columns);
     if (columns > 0 && keepResult) {
@@ -172,6 +184,7 @@ bool TOdbcQuery::StartBatch(const std::string& batch,
       }
       return true;
     }
+    if (columns > 0 && OnSkippedResult) OnSkippedResult();
     rc = SQLMoreResults(H(stmt_));
   }
   ReleaseStatement();
@@ -247,6 +260,7 @@ void TOdbcQuery::DescribeAndBind() {
     fields_.push_back(std::move(f));
     columns_.push_back(std::move(col));
   }
+  NameUnnamedColumns();
   if (CountOnly) {
     blockRows_ = 1;
     return;
@@ -278,33 +292,175 @@ void TOdbcQuery::DescribeAndBind() {
   SQLSetStmtAttr(H(stmt_), SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
 }
 
+void TOdbcQuery::NameUnnamedColumns() {
+  // A column without a name (an expression without an alias) or with the
+  // name of an earlier column could not be found by name: it gets
+  // "Column" + its position, made unique, so every column has a name of
+  // its own that depends only on the shape of the result.
+  auto same = [](const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t c = 0; c < a.size(); ++c)
+      if (Lower(a[c]) != Lower(b[c])) return false;
+    return true;
+  };
+  // The first column of a name keeps it; a generated name must not be the
+  // name of any other column.
+  auto takenBefore = [&](const std::string& name, size_t i) {
+    for (size_t k = 0; k < i; ++k)
+      if (same(fields_[k].Name, name)) return true;
+    return false;
+  };
+  auto takenElsewhere = [&](const std::string& name, size_t i) {
+    for (size_t k = 0; k < fields_.size(); ++k)
+      if (k != i && same(fields_[k].Name, name)) return true;
+    return false;
+  };
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    std::string& name = fields_[i].Name;
+    if (!name.empty() && !takenBefore(name, i)) continue;
+    const std::string base = name.empty() ? "Column" + std::to_string(i + 1) : name + "_" + std::to_string(i + 1);
+    std::string candidate = base;
+    for (int n = 2; takenElsewhere(candidate, i); ++n) candidate = base + "_" + std::to_string(n);
+    name = candidate;
+  }
+}
+
 void TOdbcQuery::FetchBlock() {
   row_ = 0;
   fetched_ = 0;
-  SQLRETURN rc = SQLFetch(H(stmt_));
+  if (!pendingError_.empty()) FailResult(pendingError_, pendingState_);
+  bool stalled = false;
+  SQLRETURN rc;
+  {
+    // Once rows stream, a wait for the next ones is limited (a frozen
+    // server would otherwise hold the run for ever).
+    TStallGuard guard(stallArmed_ ? execConnection_->SocketFd() : -1, execConnection_->Params.StallTimeoutSeconds);
+    rc = SQLFetch(H(stmt_));
+    guard.Disarm();
+    stalled = guard.Fired();
+  }
+  if (stalled) FailStalled();
   if (rc == SQL_NO_DATA) {
-    eof_ = true;
-    // Read what the batch sends after this result, so the connection is free
-    // for the next statement.
-    while (Succeeded(SQLMoreResults(H(stmt_)))) {
-    }
+    EndOfResult();
+    return;
+  }
+  if (!Succeeded(rc)) {
     TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
-    if (IsConnectionLost(d.SqlState)) execConnection_->MarkLost();
-    execConnection_->CheckLink();
-    if (holdsResult_) {
-      holdsResult_ = false;
-      execConnection_->EndResult();
+    // After a short block (or before the first row) the driver has already
+    // passed the end of this result: the error is one of a later statement
+    // of the batch, and the rows read so far are the whole result.
+    const bool laterStatement = !lastBlockFull_ && !IsConnectionLost(d.SqlState) &&
+                                d.SqlState.rfind("HY", 0) != 0 && execConnection_->Connected();
+    if (laterStatement) {
+      StatementError(d.Text.empty() ? "Statement failed" : d.Text);
+      EndOfResult();
+      return;
     }
-    return;
+    FailResult(d.Text, d.SqlState);
   }
-  if (!Succeeded(rc)) RaiseStatementError("Fetch failed");
-  if (CountOnly) {
-    fetched_ = 1;
-    return;
+  if (CountOnly) fetched_ = 1;
+  if (rc == SQL_SUCCESS_WITH_INFO) {
+    // The driver hands out the rows that arrived before an error of the
+    // statement (a conversion error, a deadlock, a broken link) with a
+    // warning status: those rows are good, the rest of the result is lost.
+    TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+    if (d.HasError()) {
+      if (fetched_ == 0) FailResult(d.ErrorText, d.ErrorState);
+      pendingError_ = d.ErrorText;
+      pendingState_ = d.ErrorState;
+    }
   }
-  for (size_t r = 0; r < fetched_; ++r)
-    if (rowStatus_[r] == SQL_ROW_ERROR) RaiseStatementError("Fetch failed");
+  lastBlockFull_ = fetched_ >= blockRows_;
+  // Rows are streaming: from now on a server that stops sending is a
+  // stalled result, not a long query.
+  stallArmed_ = true;
+  if (CountOnly) return;
+  for (size_t r = 0; r < fetched_; ++r) {
+    if (rowStatus_[r] != SQL_ROW_ERROR) continue;
+    TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+    std::string text = d.ErrorText.empty() ? (d.Text.empty() ? "Fetch failed" : d.Text) : d.ErrorText;
+    if (r == 0) FailResult(text, d.ErrorState);
+    // The rows before the failing one are delivered first.
+    fetched_ = r;
+    pendingError_ = text;
+    pendingState_ = d.ErrorState;
+    break;
+  }
   if (hasLong_) ReadLongColumns();
+}
+
+void TOdbcQuery::FailStalled() {
+  execConnection_->MarkLost();
+  FailResult("The server sent no data for " + std::to_string(execConnection_->Params.StallTimeoutSeconds) +
+                 " seconds while the result was being read; the result is incomplete (StallTimeout in config.ini)",
+             "08S01");
+}
+
+void TOdbcQuery::FailResult(const std::string& text, const std::string& sqlState) {
+  std::string message = text.empty() ? "Fetch failed" : text;
+  pendingError_.clear();
+  pendingState_.clear();
+  if (execConnection_ != nullptr) {
+    if (IsConnectionLost(sqlState)) execConnection_->MarkLost();
+    execConnection_->CheckLink();
+  }
+  // Nothing after the error can be read; the statements after it in the
+  // batch are not run either.
+  OnBatchEnd = nullptr;
+  ReleaseStatement();
+  throw EDatabaseError(message);
+}
+
+void TOdbcQuery::StatementError(const std::string& text) {
+  if (onError_ && onError_(text) == TErrorAction::Continue) return;
+  OnBatchEnd = nullptr;
+  ReleaseStatement();
+  throw EDatabaseError(text);
+}
+
+void TOdbcQuery::EndOfResult() {
+  eof_ = true;
+  // Read what the batch sends after this result, so the connection is free
+  // for the next statement, and report every error in it.
+  for (;;) {
+    SQLRETURN rc = SQLMoreResults(H(stmt_));
+    if (rc == SQL_NO_DATA) break;
+    if (rc == SQL_ERROR) {
+      TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+      execConnection_->CheckLink();
+      if (IsConnectionLost(d.SqlState) || !execConnection_->Connected()) {
+        execConnection_->MarkLost();
+        FailResult(d.Text.empty() ? "Communication link failure" : d.Text, d.SqlState);
+      }
+      StatementError(d.Text.empty() ? "Statement failed" : d.Text);
+      if (d.SqlState.rfind("HY", 0) == 0 && d.SqlState != "HYT00") break;
+      continue;
+    }
+    if (!Succeeded(rc)) break;
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      TDiagnostics d = ReadDiagnostics(SQL_HANDLE_STMT, stmt_);
+      if (d.HasError()) StatementError(d.ErrorText);
+    }
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(H(stmt_), &columns);
+    if (columns > 0 && OnSkippedResult) OnSkippedResult();
+  }
+  execConnection_->CheckLink();
+  if (holdsResult_) {
+    holdsResult_ = false;
+    execConnection_->EndResult();
+  }
+  if (OnBatchEnd) {
+    auto then = std::move(OnBatchEnd);
+    OnBatchEnd = nullptr;
+    then();
+  }
+}
+
+void TOdbcQuery::FinishBatch() {
+  if (stmt_ == nullptr || !holdsResult_) return;
+  eof_ = true;
+  EndOfResult();
 }
 
 void TOdbcQuery::ReadLongColumns() {
@@ -317,29 +473,49 @@ void TOdbcQuery::ReadLongColumns() {
         RaiseStatementError("Cannot read column");
       continue;
     }
+    // A value is read by its length, never up to a terminator: text may
+    // hold NUL characters. A piece that had to stop early (a character
+    // that did not fit whole) is measured by how much the remaining length
+    // went down.
     const size_t nul = c.CType == SQL_C_CHAR ? 1 : 0;
     size_t len = 0;
+    size_t pieceStart = 0;
+    SQLLEN pieceRemaining = SQL_NO_TOTAL;  // length left before the last cut piece
     c.LongNull = false;
     for (;;) {
-      SQLLEN avail = static_cast<SQLLEN>(c.LongData.size() - len);
+      const SQLLEN avail = static_cast<SQLLEN>(c.LongData.size() - len);
       SQLLEN ind = 0;
-      SQLRETURN rc = SQLGetData(H(stmt_), colNo, c.CType, c.LongData.data() + len, avail, &ind);
+      SQLRETURN rc;
+      {
+        TStallGuard guard(stallArmed_ ? execConnection_->SocketFd() : -1, execConnection_->Params.StallTimeoutSeconds);
+        rc = SQLGetData(H(stmt_), colNo, c.CType, c.LongData.data() + len, avail, &ind);
+        guard.Disarm();
+        if (guard.Fired()) FailStalled();
+      }
       if (rc == SQL_NO_DATA) break;
       if (!Succeeded(rc)) RaiseStatementError("Cannot read column");
       if (ind == SQL_NULL_DATA) {
         c.LongNull = true;
         break;
       }
-      bool truncated = ind == SQL_NO_TOTAL || ind > avail - static_cast<SQLLEN>(nul);
+      const bool truncated = ind == SQL_NO_TOTAL || ind > avail - static_cast<SQLLEN>(nul);
+      const size_t wrote = truncated ? static_cast<size_t>(avail) - nul : static_cast<size_t>(ind);
+      if (pieceRemaining != SQL_NO_TOTAL && ind != SQL_NO_TOTAL && ind < pieceRemaining) {
+        const size_t piece = static_cast<size_t>(pieceRemaining - ind);
+        if (pieceStart + piece < len) {
+          // The cut piece held less than the buffer: close the gap.
+          std::memmove(c.LongData.data() + pieceStart + piece, c.LongData.data() + len, wrote);
+          len = pieceStart + piece;
+        }
+      }
       if (!truncated) {
-        len += static_cast<size_t>(ind);
+        len += wrote;
         break;
       }
-      size_t got = static_cast<size_t>(avail) - nul;
-      if (nul) got = strnlen(c.LongData.data() + len, got);
-      len += got;
-      size_t need = ind == SQL_NO_TOTAL ? c.LongData.size() * 2
-                                        : len + static_cast<size_t>(ind) - got + nul + 1;
+      pieceStart = len;
+      pieceRemaining = ind;
+      len += wrote;
+      size_t need = ind == SQL_NO_TOTAL ? c.LongData.size() * 2 : pieceStart + static_cast<size_t>(ind) + nul + 1;
       if (need < len + 4096) need = len + 4096;
       if (need > c.LongData.size()) c.LongData.resize(std::max(need, c.LongData.size() + c.LongData.size() / 2));
     }
@@ -471,6 +647,10 @@ void TOdbcQuery::RaiseStatementError(const std::string& fallback) {
 }
 
 void TOdbcQuery::ReleaseStatement() {
+  stallArmed_ = false;
+  lastBlockFull_ = false;
+  pendingError_.clear();
+  pendingState_.clear();
   if (stmt_ != nullptr) {
     SQLFreeStmt(H(stmt_), SQL_CLOSE);
     SQLFreeHandle(SQL_HANDLE_STMT, H(stmt_));
@@ -484,6 +664,7 @@ void TOdbcQuery::ReleaseStatement() {
 }
 
 void TOdbcQuery::Close() {
+  OnBatchEnd = nullptr;
   ReleaseStatement();
   execConnection_ = nullptr;
   fields_.clear();

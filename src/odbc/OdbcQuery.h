@@ -70,6 +70,20 @@ class TOdbcQuery {
                     bool keepResult = true);
   // Releases the result and the statement. Safe when closed.
   void Close();
+  // Reads the rest of the open result's batch (further results are passed
+  // over, errors of its later statements go to the batch's onError) and then
+  // calls OnBatchEnd; the query ends past its last row. Raises what Next()
+  // would raise at the end of the result. Does nothing when inactive.
+  void FinishBatch();
+
+  // Called for every result with columns that the query passes over
+  // without keeping it (results of a batch run without keepResult, and the
+  // results after the kept one in its batch).
+  std::function<void()> OnSkippedResult;
+  // Called once when the kept result has been read to its end and the rest
+  // of its batch has run (the connection is free again by then). Errors it
+  // raises reach the caller of Next().
+  std::function<void()> OnBatchEnd;
 
   bool Active() const { return stmt_ != nullptr; }
   // Past the last row (also true when not active).
@@ -104,7 +118,13 @@ class TOdbcQuery {
                   const std::function<TErrorAction(const std::string& error)>& onError, bool keepResult);
   void DescribeAndBind();
   void FetchBlock();
+  void EndOfResult();
+  // Statement errors after the kept result: the batch's onError decides.
+  void StatementError(const std::string& text);
+  [[noreturn]] void FailResult(const std::string& text, const std::string& sqlState);
+  [[noreturn]] void FailStalled();
   void ReadLongColumns();
+  void NameUnnamedColumns();
   [[noreturn]] void RaiseStatementError(const std::string& fallback);
   void ReleaseStatement();
 
@@ -121,6 +141,13 @@ class TOdbcQuery {
   size_t row_ = 0;        // row within the block
   bool eof_ = true;
   bool hasLong_ = false;
+  bool stallArmed_ = false;  // the stall limit applies (rows are streaming)
+  bool lastBlockFull_ = false;  // the last fetch filled its block
+  // An error that ended the result after the rows of the current block: it
+  // is raised once those rows have been read.
+  std::string pendingError_;
+  std::string pendingState_;
+  std::function<TErrorAction(const std::string& error)> onError_;
   int64_t recNo_ = 0;
 };
 

@@ -5,7 +5,6 @@
 #include "base/Errors.h"
 #include "odbc/OdbcConnection.h"
 #include "odbc/OdbcQuery.h"
-#include "odbc/OdbcScript.h"
 #include "odbc/SqlText.h"
 
 namespace rowspill::odbc {
@@ -30,28 +29,9 @@ int64_t CountResultRows(TOdbcConnection& connection, const std::string& sql) {
       wrapError = e.what();
     }
   }
-  if (!IsSafeToRepeat(sql)) {
-    throw EDatabaseError(wrapError.empty()
-                             ? "Rows not counted: the statement changes data and is not run twice"
-                             : wrapError);
-  }
-  TOdbcQuery q(&connection);
-  q.CountOnly = true;
-  TOdbcScript script(&q);
-  script.SQL = sql;
-  // Statement errors were already reported by the run being counted.
-  script.OnError = [](const std::string&, const std::string&) { return TErrorAction::Continue; };
-  script.Execute();
-  if (!q.Active()) {
-    if (script.ErrorCount() > 0) throw EDatabaseError(script.LastError());
-    return 0;
-  }
-  int64_t rows = 0;
-  while (!q.Eof()) {
-    ++rows;
-    q.Next();
-  }
-  return rows;
+  // Anything else would have to run the text a second time: its statements
+  // (and their effects) run once per export, so the total stays unknown.
+  throw EDatabaseError(wrapError.empty() ? "Rows not counted: the text is not a single SELECT" : wrapError);
 }
 
 }  // namespace rowspill::odbc

@@ -11,11 +11,9 @@ namespace rowspill::odbc {
 class TOdbcConnection;
 
 // A single SELECT is counted by a count statement over it (a top-level ORDER
-// BY is dropped first). Text the count statement cannot hold (a script with
-// DECLARE, a CTE, or a wrapped form the server refuses) is run once more as a
-// script and the rows of its result are counted; text that changes data is
-// never run twice, and then EDatabaseError is raised. Other errors of the
-// server are raised as EDatabaseError.
+// BY is dropped first). Text the count statement cannot hold (a script, a
+// CTE, DECLARE, a wrapped form the server refuses) is never run a second
+// time: EDatabaseError is raised and the caller treats the total as unknown.
 int64_t CountResultRows(TOdbcConnection& connection, const std::string& sql);
 
 }  // namespace rowspill::odbc

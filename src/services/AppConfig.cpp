@@ -40,6 +40,8 @@ TAppConfig ReadAppConfig(const std::string& fileName) {
   if (c.OdbcDriver.empty()) c.OdbcDriver = "FreeTDS";
   c.ConnectTimeout = ini.ReadInteger("Connection", "ConnectTimeout", c.ConnectTimeout);
   c.QueryTimeout = ini.ReadInteger("Connection", "QueryTimeout", c.QueryTimeout);
+  c.StallTimeout = ini.ReadInteger("Connection", "StallTimeout", c.StallTimeout);
+  if (c.StallTimeout < 0) c.StallTimeout = 0;
   c.PassPhrase = ini.ReadString("Security", "PassPhrase", c.PassPhrase);
   return c;
 }

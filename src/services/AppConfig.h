@@ -26,6 +26,10 @@ struct TAppConfig {
   // [Connection] ConnectTimeout / QueryTimeout in seconds (0 = none).
   int ConnectTimeout = 15;
   int QueryTimeout = 0;
+  // [Connection] StallTimeout in seconds: once a result's rows are
+  // streaming, this long without data from the server fails the item
+  // (0 = wait for ever). The first response of a query is not limited by it.
+  int StallTimeout = 300;
   // [Security] PassPhrase: the pass phrase the stored-password scrambling
   // derives its key from.
   std::string PassPhrase = "80617";

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,7 +44,14 @@ void Put2(std::string& s, int v) {
   s += static_cast<char>('0' + v % 10);
 }
 
+std::atomic<char>& TimeSeparator() {
+  static std::atomic<char> separator{':'};
+  return separator;
+}
+
 }  // namespace
+
+void SetLogTimeSeparator(char separator) { TimeSeparator() = separator; }
 
 std::string LogTimeStamp() {
   using namespace std::chrono;
@@ -60,12 +68,13 @@ std::string LogTimeStamp() {
   s += '-';
   Put2(s, tm.tm_mday);
   s += ' ';
+  const char sep = TimeSeparator();
   Put2(s, tm.tm_hour);
-  s += ':';
+  s += sep;
   Put2(s, tm.tm_min);
-  s += ':';
+  s += sep;
   Put2(s, tm.tm_sec);
-  s += ':';
+  s += sep;
   s += static_cast<char>('0' + ms / 100);
   Put2(s, ms % 100);
   return s;

@@ -104,9 +104,11 @@ void AppendLogLine(const std::string& fileName, const std::string& text);
 // Thread-safe.
 void WriteLogLine(const std::string& fileName, const std::string& text);
 
-// Current local time as "yyyy-mm-dd hh:mm:ss:zzz" (time separator from the
-// settings, ":" by default).
+// Current local time as "yyyy-mm-dd hh:mm:ss:zzz", each ":" being the time
+// separator (":" until SetLogTimeSeparator is called).
 std::string LogTimeStamp();
+// The start-up sets it from config.ini ([Platform] TimeSeparator).
+void SetLogTimeSeparator(char separator);
 
 // The debug log: the memory appender attached to "Global" at start-up.
 class TDebugHelper {

@@ -18,6 +18,7 @@ void TDBConnection::Connect() {
   }
   p.ConnectTimeoutSeconds = config.ConnectTimeout;
   p.QueryTimeoutSeconds = config.QueryTimeout;
+  p.StallTimeoutSeconds = config.StallTimeout;
   odbc_.Params = p;
   odbc_.Open();
 }

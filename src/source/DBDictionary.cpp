@@ -69,7 +69,7 @@ TDBConnection& TDBDictionary::Conn() const {
 }
 
 std::string TDBDictionary::GetQualifiedName(const std::string& schema, const std::string& table) const {
-  return helper_ ? helper_->QualifiedName(schema, table) : TMsSqlDBHelper().QualifiedName(schema, table);
+  return helper_ ? helper_->QualifiedCatalogName(schema, table) : TMsSqlDBHelper().QualifiedCatalogName(schema, table);
 }
 
 std::string TDBDictionary::GetSelectSql(const std::string& schema, const std::string& table) const {

@@ -26,18 +26,21 @@ TDBLogon::TDBLogon(std::string dbType) : dbType_(std::move(dbType)) {
 
 TDBLogon::~TDBLogon() {
   option_.reset();
-  if (tunnel_) tunnel_->Close();
+  tunnel_->Close();
   tunnel_.reset();
   connection_.reset();
 }
 
+void TDBLogon::StartTunnel() {
+  tunnel_->SetRemotePort(connection_->Port);
+  tunnel_->Open();
+  connection_->Server = "127.0.0.1";
+  connection_->Port = tunnel_->LocalPort();
+}
+
 void TDBLogon::OpenTunnel(const std::string& errorPrefix) {
   try {
-    if (!tunnel_) throw EConvertError("SSH tunnelling is not available in this build.");
-    tunnel_->SetRemotePort(connection_->Port);
-    tunnel_->Open();
-    connection_->Server = "127.0.0.1";
-    connection_->Port = tunnel_->LocalPort();
+    StartTunnel();
   } catch (const std::exception& e) {
     throw EConvertError(errorPrefix + connection_->Database + ". At SSH connect: " + e.what());
   }
@@ -51,6 +54,8 @@ bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& sectio
   try {
     connection_->Connect();
   } catch (const std::exception& e) {
+    // The tunnel serves only a connection that is open.
+    tunnel_->Close();
     throw EConvertError(prefix + connection_->Database + ". " + e.what());
   }
   option_->AfterConnect(*connection_);
@@ -77,7 +82,7 @@ bool TDBLogon::ShowLogon() {
 
 void TDBLogon::Logoff() {
   connection_->Disconnect();
-  if (tunnel_) tunnel_->Close();
+  tunnel_->Close();
 }
 
 bool TDBLogon::EnsureConnected() {
@@ -97,6 +102,13 @@ bool TDBLogon::EnsureConnected() {
   }
   if (!connected) {
     try {
+      // A tunnel that broke since the logon is rebuilt from the logon's own
+      // settings: the connection holds the tunnel's local address by now.
+      if (option_->UseSSH && !tunnel_->IsOpen()) {
+        connection_->Disconnect();
+        option_->ApplyToLogon(*connection_, tunnel_.get());
+        StartTunnel();
+      }
       connection_->Connect();
     } catch (const std::exception& e) {
       if (ShowError) ShowError(e.what());

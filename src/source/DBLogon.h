@@ -1,8 +1,8 @@
 // TDBLogon: the logon service. Owns the one source connection of the
-// program, its logon option and the SSH tunnel (when an SSH client is
-// installed), and connects by session file, by command line or through the
-// interactive dialog that the interface installs. Lives from start-up to
-// exit; used from one thread.
+// program, its logon option and the SSH tunnel, and connects by session
+// file, by command line or through the interactive dialog that the
+// interface installs. Lives from start-up to exit; used from one thread
+// (the tunnel's own forwarding thread never calls back into it).
 #pragma once
 
 #include <functional>
@@ -31,8 +31,7 @@ class TDBLogon {
   const std::string& DBType() const { return dbType_; }
   TDBConnection& Connection() { return *connection_; }
   TDBLogonOption& LogonOption() { return *option_; }
-  // nullptr when no SSH client is installed.
-  TSSHTunnel* Tunnel() { return tunnel_.get(); }
+  TSSHTunnel& Tunnel() { return *tunnel_; }
 
   // Loads the section, applies it and connects (through the tunnel when the
   // logon uses SSH). Raises EConvertError "Can not via ini login database
@@ -45,7 +44,8 @@ class TDBLogon {
   void Logoff();
   bool IsConnected() const { return connection_->Connected(); }
   // Tests the link with the dialect's test query and reconnects when it is
-  // gone; a reconnect error goes to ShowError. Returns the connected state.
+  // gone (reopening a broken SSH tunnel first); a reconnect error goes to
+  // ShowError. Returns the connected state.
   bool EnsureConnected();
 
   // Installed by the interface: shows the logon dialog modally for this
@@ -56,6 +56,10 @@ class TDBLogon {
   std::function<void(const std::string&)> ShowError;
 
  private:
+  // Opens the tunnel to the connection's port and points the connection at
+  // its local end.
+  void StartTunnel();
+  // The same, with errors wrapped in the logon's SSH prefix.
   void OpenTunnel(const std::string& errorPrefix);
 
   std::string dbType_;

@@ -8,6 +8,7 @@
 #include "dialects/DBHelper.h"
 #include "odbc/OdbcQuery.h"
 #include "odbc/OdbcScript.h"
+#include "odbc/SqlText.h"
 #include "services/Log.h"
 #include "services/Paths.h"
 #include "source/DBConnection.h"
@@ -36,7 +37,9 @@ std::string TDBReader::GetDesc() {
 std::string TDBReader::GetBadFileName() {
   std::string folder = GetDocumentsFolder() + "Rowspill/";
   ForceDirectories(folder);
-  return folder + SanitizeFileNamePart(LowerCase(Table)) + "_bad.csv";
+  // A query has no table name: its file is "_bad.csv".
+  const std::string table = Table.empty() ? std::string() : SanitizeFileNamePart(LowerCase(Table));
+  return folder + table + "_bad.csv";
 }
 
 // ---- TUniDBReader ----
@@ -50,6 +53,17 @@ TUniDBReader::TUniDBReader() {
     TLog::GetLogger("cmdline").Error("Run sql error: " + statement + "\r\n" + error);
     if (ScriptErrorHandler()) ScriptErrorHandler()(error);
     return odbc::TErrorAction::Continue;
+  };
+  script_->OnFinished = [](const std::vector<int>& skipped, int kept) {
+    if (skipped.empty()) return;
+    std::string numbers;
+    for (int n : skipped) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+    const std::string text = kept > 0 ? "The query returned " + std::to_string(skipped.size() + 1) +
+                                            " result sets; result set " + std::to_string(kept) +
+                                            " was exported, result sets not exported: " + numbers
+                                      : "Result sets not exported: " + numbers;
+    GlobalLog().Warn(text);
+    TLog::GetLogger("cmdline").Warn(text);
   };
 }
 
@@ -81,9 +95,7 @@ void TUniDBReader::FillFieldNames() {
   for (int i = 0; i < query_->FieldCount(); ++i) FieldNames.Add(query_->Field(i).Name);
 }
 
-void TUniDBReader::Open() {
-  GlobalLog().Debug("TUniDBReader.Open");
-  GlobalLog().Debug(SQL);
+void TUniDBReader::Execute() {
   NewQuery();
   // Our layer reads every result forward-only; a script that declares
   // variables needs no scrollable cursor since its batch runs whole.
@@ -97,6 +109,33 @@ void TUniDBReader::Open() {
   FillFieldNames();
   CountRows();
   IndexValue = 1;
+}
+
+void TUniDBReader::Open() {
+  GlobalLog().Debug("TUniDBReader.Open");
+  GlobalLog().Debug(SQL);
+  replayPos_ = 0;
+  if (held_ && heldSql_ == SQL) {
+    // The run the sample was read from: its rows are handed out again from
+    // the first one.
+    held_ = false;
+    sampleOpen_ = false;
+    TotalRowsValue = heldTotal_;
+    FillFieldNames();
+    IndexValue = 1;
+    GlobalLog().Debug("TUniDBReader.Open: the result read for the sample");
+    return;
+  }
+  DiscardHeldResult();
+  Execute();
+}
+
+void TUniDBReader::DiscardHeldResult() {
+  held_ = false;
+  sampleOpen_ = false;
+  heldSql_.clear();
+  replay_.clear();
+  replayPos_ = 0;
 }
 
 void TUniDBReader::CountRows() {
@@ -118,6 +157,9 @@ void TUniDBReader::CountRows() {
   std::string countSql = "select count(1) from (" + SQL + ") a";
   try {
     if (connection_ == nullptr) throw EDatabaseError("Connection is not open");
+    // Text that changes data is never sent again, not even inside a count
+    // statement: the total stays unknown and the export reads to the end.
+    if (!odbc::IsSafeToRepeat(SQL)) throw EDatabaseError("the statement changes data and is not run twice");
     odbc::TOdbcQuery q(&connection_->Odbc());
     q.SQL = countSql;
     q.Open();
@@ -132,9 +174,33 @@ void TUniDBReader::CountRows() {
 
 void TUniDBReader::OpenFirst(int n) {
   if (SourceType == "Query") {
-    Open();
+    GlobalLog().Debug("TUniDBReader.Open");
+    GlobalLog().Debug(SQL);
+    if (held_ && heldSql_ == SQL) {
+      // Sampled again before the export (the session's load and its
+      // preparation both sample): the same run serves.
+      held_ = false;
+      TotalRowsValue = heldTotal_;
+      FillFieldNames();
+      IndexValue = 1;
+    } else {
+      DiscardHeldResult();
+      Execute();
+    }
+    // Read the sample ahead and keep it for the export of the same run.
+    const int limit = std::max(n, 0);
+    for (int k = static_cast<int>(replay_.size()); k < limit && query_->Active() && !query_->Eof(); ++k) {
+      std::vector<std::string> row;
+      row.reserve(static_cast<size_t>(query_->FieldCount()));
+      for (int i = 0; i < query_->FieldCount(); ++i) row.emplace_back(query_->AsText(i));
+      replay_.push_back(std::move(row));
+      query_->Next();
+    }
+    replayPos_ = 0;
+    sampleOpen_ = true;
     return;
   }
+  DiscardHeldResult();
   SQL = helper_ ? helper_->GetTopNSql(SQL, n) : SQL;
   GlobalLog().Debug("TUniDBReader.OpenFirst");
   GlobalLog().Debug(SQL);
@@ -167,10 +233,14 @@ void TUniDBReader::GotoIndex(int row) {
   while (IndexValue < row && HasNext()) Next();
 }
 
-bool TUniDBReader::HasNext() { return query_->Active() && !query_->Eof(); }
+bool TUniDBReader::HasNext() { return Replaying() || (query_->Active() && !query_->Eof()); }
 
 void TUniDBReader::Next() {
   ++IndexValue;
+  if (Replaying()) {
+    ++replayPos_;
+    return;
+  }
   query_->Next();
 }
 
@@ -182,6 +252,7 @@ std::string TUniDBReader::FieldName(int column) {
 std::string_view TUniDBReader::Value(int column) {
   if (column < 0 || column >= query_->FieldCount())
     throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
+  if (Replaying()) return replay_[replayPos_][static_cast<size_t>(column)];
   return query_->AsText(column);
 }
 
@@ -190,8 +261,35 @@ TFieldType TUniDBReader::FieldType(int column) const {
   return query_->Field(column).FieldType;
 }
 
+std::vector<std::pair<std::string, TFieldType>> TUniDBReader::ResultColumns() const {
+  std::vector<std::pair<std::string, TFieldType>> columns;
+  if (!query_->Active()) return columns;
+  for (int i = 0; i < query_->FieldCount(); ++i)
+    columns.emplace_back(query_->Field(i).Name, query_->Field(i).FieldType);
+  return columns;
+}
+
 void TUniDBReader::Close() {
   FieldNames.Clear();
+  if (sampleOpen_ && !held_) {
+    // The end of the sample: the result stays open for the export.
+    held_ = true;
+    heldSql_ = SQL;
+    heldTotal_ = TotalRowsValue;
+    replayPos_ = 0;
+    TotalRowsValue = 0;
+    return;
+  }
+  DiscardHeldResult();
+  if (query_->Active() && query_->OnBatchEnd) {
+    // Stopped before the end of the result (a row limit, Stop): the rest of
+    // the script still runs, once.
+    try {
+      query_->FinishBatch();
+    } catch (const std::exception& e) {
+      GlobalLog().Debug(std::string("TUniDBReader.Close: ") + e.what());
+    }
+  }
   query_->Close();
   TotalRowsValue = 0;
 }

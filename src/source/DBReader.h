@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FieldType.h"
@@ -77,10 +78,28 @@ class TUniDBReader : public TDBReader {
 
   // The field type of each column of the open result.
   TFieldType FieldType(int column) const;
+  // Names and field types of the result the reader holds, also between
+  // the sample and the export of a query (see OpenFirst); empty when none.
+  std::vector<std::pair<std::string, TFieldType>> ResultColumns() const;
 
  private:
   void NewQuery();
   void FillFieldNames();
+  void Execute();
+  void DiscardHeldResult();
+  bool Replaying() const { return replayPos_ < replay_.size(); }
+
+  // A query's text runs once per export: OpenFirst reads the sample rows
+  // ahead and keeps them, and Close after the sample keeps the result open
+  // ("held"); the next Open of the same text hands out the kept rows and
+  // then goes on reading the same result. Structure, sample and rows thus
+  // come from one run, and statements that change data run once.
+  std::vector<std::vector<std::string>> replay_;
+  size_t replayPos_ = 0;
+  bool sampleOpen_ = false;
+  bool held_ = false;
+  std::string heldSql_;
+  int heldTotal_ = 0;
 
   TDBConnection* connection_ = nullptr;
   std::unique_ptr<odbc::TOdbcQuery> query_;

@@ -38,23 +38,28 @@ void TDBTableStruct::FillStruct() {
 }
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
-  FieldNames.Clear();
-  ColumnNames.Clear();
-  SourceColumnIndexes.clear();
-  FieldTypes.Clear();
   // Only the description of the result is wanted: one row per fetch keeps
   // the buffers small whatever the statement returns.
   odbc::TOdbcQuery query(&Factory().GetConnection().Odbc());
   query.SetFetchRows(1);
   query.SQL = sql;
   query.Open();
-  for (int i = 0; i < query.FieldCount(); ++i) {
-    const odbc::TOdbcField& field = query.Field(i);
-    FieldNames.Add(field.Name);
-    ColumnNames.Add(field.Name);
-    FieldTypes.Set(field.Name, field.FieldType);
-  }
+  std::vector<std::pair<std::string, TFieldType>> columns;
+  for (int i = 0; i < query.FieldCount(); ++i) columns.emplace_back(query.Field(i).Name, query.Field(i).FieldType);
   query.Close();
+  SetFieldNamesAndTypes(columns);
+}
+
+void TDBTableStruct::SetFieldNamesAndTypes(const std::vector<std::pair<std::string, TFieldType>>& columns) {
+  FieldNames.Clear();
+  ColumnNames.Clear();
+  SourceColumnIndexes.clear();
+  FieldTypes.Clear();
+  for (const auto& [name, type] : columns) {
+    FieldNames.Add(name);
+    ColumnNames.Add(name);
+    FieldTypes.Set(name, type);
+  }
 }
 
 }  // namespace rowspill

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/TableStruct.h"
 
@@ -32,6 +34,8 @@ class TDBTableStruct : public TTableStruct {
   // ColumnNames in result order, FieldTypes for each. Raises the
   // data-access layer's error when the statement does not run.
   void FetchFieldNamesAndTypes(const std::string& sql);
+  // The same from columns already described (a result that is open).
+  void SetFieldNamesAndTypes(const std::vector<std::pair<std::string, TFieldType>>& columns);
 
  private:
   TDBObjectFactory& Factory() const;

@@ -73,7 +73,9 @@ void TQuerySourceOptions::ConfigDataReader() {
 }
 
 void TQuerySourceOptions::UpdateTableStruct() {
-  dbTableStruct_->FetchFieldNamesAndTypes(queryOptions_->Sql);
+  // The columns of the run the sample came from (held open for the export):
+  // the text is not run again for its structure.
+  dbTableStruct_->SetFieldNamesAndTypes(dbReader_->ResultColumns());
   // The reader hands out the selected columns in selection order (a
   // reordering of all of them); the structure's columns must follow it or
   // names and formats would land on the wrong values.

@@ -1,6 +1,7 @@
 // TQuerySourceOptions: the result of a user's query as the source of an
-// export. The query runs three times per export: for the sample, for the
-// result's structure and for the rows.
+// export. The query runs once per export: the sample, the result's
+// structure and the rows all come from that run (the reader keeps the
+// result open from the sample to the export).
 //
 // Ownership: owns its query options, its table structure (a TDBTableStruct,
 // also the base's TableStruct()) and RawReader (a TUniDBReader). The
@@ -48,7 +49,7 @@ class TQuerySourceOptions : public TSourceOptions {
   void CreateTableStruct() override;
   void CreateDataReader() override;
   void ConfigDataReader() override;
-  // The result's columns from running Sql; a selection that reorders the
+  // The result's columns from the reader's run of Sql; a selection that reorders the
   // columns keeps its order in ColumnNames.
   void UpdateTableStruct() override;
   // The base rule; then a selection that is not of every column is cleared.

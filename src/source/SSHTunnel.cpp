@@ -4,15 +4,11 @@
 #include "base/StrUtils.h"
 #include "services/SettingsStore.h"
 #include "source/PasswordCipher.h"
+#include "source/ssh/SSHConnection.h"
 
 namespace rowspill {
 
 namespace {
-
-TSSHTunnelFactory& Factory() {
-  static TSSHTunnelFactory factory;
-  return factory;
-}
 
 bool ReadBoolValue(TSettingsStore& store, const std::string& key, const std::string& name) {
   auto v = store.ReadValue(key, name);
@@ -28,6 +24,7 @@ void TSSHConnectionOption::SaveToIni(TIniFile& ini, const std::string& section) 
   ini.WriteBool(section, "SSHSavePassword", SSHSavePassword);
   ini.WriteBool(section, "SSHPasswordEncrypted", true);
   ini.WriteString(section, "SSHPassword", SSHPassword.empty() ? std::string() : EncryptPassword(SSHPassword));
+  ini.WriteString(section, "SSHKeyFile", SSHKeyFile);
 }
 
 void TSSHConnectionOption::LoadFromIni(const TIniFile& ini, const std::string& section) {
@@ -38,6 +35,7 @@ void TSSHConnectionOption::LoadFromIni(const TIniFile& ini, const std::string& s
   SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
   std::string pw = ini.ReadString(section, "SSHPassword", "");
   SSHPassword = (SSHPasswordEncrypted && !pw.empty()) ? DecryptPassword(pw) : pw;
+  SSHKeyFile = ini.ReadString(section, "SSHKeyFile", "");
 }
 
 void TSSHConnectionOption::SaveToRegistry(TSettingsStore& store, const std::string& keyPath) const {
@@ -48,6 +46,7 @@ void TSSHConnectionOption::SaveToRegistry(TSettingsStore& store, const std::stri
   store.WriteValue(keyPath, "SSHPasswordEncrypted", "1");
   store.WriteValue(keyPath, "SSHPassword",
                    SSHSavePassword && !SSHPassword.empty() ? EncryptPassword(SSHPassword) : std::string());
+  store.WriteValue(keyPath, "SSHKeyFile", SSHKeyFile);
 }
 
 void TSSHConnectionOption::LoadFromRegistry(TSettingsStore& store, const std::string& keyPath) {
@@ -58,10 +57,9 @@ void TSSHConnectionOption::LoadFromRegistry(TSettingsStore& store, const std::st
   SSHPasswordEncrypted = ReadBoolValue(store, keyPath, "SSHPasswordEncrypted");
   std::string pw = store.ReadString(keyPath, "SSHPassword");
   SSHPassword = (SSHPasswordEncrypted && !pw.empty()) ? DecryptPassword(pw) : pw;
+  SSHKeyFile = store.ReadString(keyPath, "SSHKeyFile");
 }
 
-void SetSSHTunnelFactory(TSSHTunnelFactory factory) { Factory() = std::move(factory); }
-
-std::unique_ptr<TSSHTunnel> NewSSHTunnel() { return Factory() ? Factory()() : nullptr; }
+std::unique_ptr<TSSHTunnel> NewSSHTunnel() { return std::make_unique<TSSHConnection>(); }
 
 }  // namespace rowspill

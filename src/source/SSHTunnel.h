@@ -1,12 +1,9 @@
 // TSSHConnectionOption: the SSH settings that travel with a logon (host,
-// port, user, password), stored beside the logon's own values when the
-// logon uses SSH. TSSHTunnel: what the logon needs of an SSH tunnel; the
-// SSH client implements it, and the application installs a maker with
-// SetSSHTunnelFactory. Without one, a logon that asks for SSH fails with a
-// clear message.
+// port, user, password or private-key file), stored beside the logon's own
+// values when the logon uses SSH. TSSHTunnel: what the logon needs of an
+// SSH tunnel; TSSHConnection (source/ssh/) implements it over libssh.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +20,9 @@ class TSSHConnectionOption {
   bool SSHSavePassword = false;
   std::string SSHPassword;  // clear text in memory
   bool SSHPasswordEncrypted = false;
+  // A private-key file: when set, the tunnel signs on with that key and
+  // SSHPassword is the key's passphrase (empty for a key without one).
+  std::string SSHKeyFile;
 
   // Session-file keys (booleans "1"/"0"); the password is written scrambled
   // whenever it is not empty.
@@ -48,9 +48,7 @@ class TSSHTunnel {
   virtual int LocalPort() const = 0;
 };
 
-using TSSHTunnelFactory = std::function<std::unique_ptr<TSSHTunnel>()>;
-void SetSSHTunnelFactory(TSSHTunnelFactory factory);
-// A new tunnel, or nullptr when no SSH client is installed.
+// A new, closed tunnel of the SSH client library.
 std::unique_ptr<TSSHTunnel> NewSSHTunnel();
 
 }  // namespace rowspill

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
+#include "model/SelectedItemKeys.h"
 
 namespace rowspill {
 
@@ -11,23 +12,7 @@ void TSourceItemsOptions::SaveToIni(TIniFile& ini, const std::string& section) c
 }
 
 void TSourceItemsOptions::LoadFromIni(const TIniFile& ini, const std::string& section) {
-  for (const char* key : {"SelectedItems", "Tables", "Collections"}) {
-    SelectedItems.SetCommaText(ini.ReadString(section, key, ""));
-    if (!SelectedItems.Empty()) return;
-  }
-  SelectedItems.Clear();
-  const std::string maps = ini.ReadString(section, "TableMaps", "");
-  if (maps.empty()) return;
-  for (const std::string& part : SplitList(maps, "|")) {
-    if (Trim(part).empty()) continue;  // a stray "|" names nothing
-    const size_t hash = part.find('#');
-    if (hash == std::string::npos)
-      throw EConvertError("TSourceItemsOptions.LoadFromFile, TableMaps entry without \"#\": " + part);
-    const std::optional<bool> include = TryStrToBool(part.substr(0, hash));
-    if (!include)
-      throw EConvertError("TSourceItemsOptions.LoadFromFile, TableMaps flag is not a boolean: " + part);
-    if (*include) SelectedItems.Add(part.substr(hash + 1));
-  }
+  SelectedItems = ReadSelectedItemNames(ini, section);
 }
 
 bool TSourceItemsOptions::Equals(const TDataConvertModel& other) const {

@@ -106,7 +106,8 @@ void TTableSourceOptions::ClearColumnSelection() {
 }
 
 std::string TTableSourceOptions::QuotedTableName() const {
-  return helper_->QualifiedName(SourceSchema(), SourceTable());
+  // The table and its columns come from the catalogue: always quoted.
+  return helper_->QualifiedCatalogName(SourceSchema(), SourceTable());
 }
 
 bool TTableSourceOptions::SelectedFieldsStand() const {
@@ -122,7 +123,7 @@ std::string TTableSourceOptions::GetSelectSql() const {
   const TStringList names = SelectedFieldNames();
   // Without any known column (never sampled) every column is what an empty
   // selection means.
-  const std::string columns = names.Empty() ? std::string("*") : helper_->QuoteNameList(names.Items());
+  const std::string columns = names.Empty() ? std::string("*") : helper_->QuoteCatalogNameList(names.Items());
   return "select " + columns + " from " + QuotedTableName();
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/Application.h"
 #include "services/RunMode.h"
+#include "ui/HostKeyDialog.h"
 #include "ui/MainWindow.h"
 
 namespace rowspill {
@@ -21,10 +22,14 @@ void InstallGuiRunner(int& argc, char** argv) {
     SetErrorPresenter([](const std::string& message) {
       QMessageBox::critical(QApplication::activeWindow(), "Error", QString::fromStdString(message));
     });
+    // Only a person at the desktop program may accept an SSH server's new
+    // host key; command-line runs leave the question unanswered.
+    SetSSHHostKeyAsker(AskSSHHostKey);
     TMainForm form;
     form.show();
     (void)app;
     QApplication::exec();
+    SetSSHHostKeyAsker(nullptr);
     SetErrorPresenter(nullptr);
   });
 }

@@ -25,6 +25,58 @@ std::vector<std::string> SplitKeepEmpty(const std::string& s, char sep) {
     start = at + 1;
   }
 }
+
+// The "Fields" entries, split at "|". An entry that holds "|" itself (in a
+// column name or a NullIf text) is written in double quotes with inner
+// quotes doubled; an entry that only begins with a quote but is not closed
+// before the next "|" or the end is taken as it stands (older files).
+std::vector<std::string> SplitFieldEntries(const std::string& s) {
+  std::vector<std::string> entries;
+  size_t i = 0;
+  for (;;) {
+    if (i < s.size() && s[i] == '"') {
+      std::string entry;
+      size_t j = i + 1;
+      bool closed = false;
+      while (j < s.size()) {
+        if (s[j] == '"') {
+          if (j + 1 < s.size() && s[j + 1] == '"') {
+            entry += '"';
+            j += 2;
+            continue;
+          }
+          closed = j + 1 == s.size() || s[j + 1] == '|';
+          break;
+        }
+        entry += s[j++];
+      }
+      if (closed) {
+        entries.push_back(std::move(entry));
+        if (j + 1 >= s.size()) return entries;
+        i = j + 2;
+        continue;
+      }
+    }
+    size_t at = s.find('|', i);
+    if (at == std::string::npos) {
+      entries.push_back(s.substr(i));
+      return entries;
+    }
+    entries.push_back(s.substr(i, at - i));
+    i = at + 1;
+  }
+}
+
+std::string QuoteFieldEntry(const std::string& entry) {
+  if (entry.find('|') == std::string::npos && (entry.empty() || entry.front() != '"')) return entry;
+  std::string out = "\"";
+  for (char c : entry) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+  return out;
+}
 }  // namespace
 
 TFileDestOptions::TFileDestOptions(const std::string& formatName)
@@ -42,11 +94,7 @@ std::string TFileDestOptions::FieldsText() const {
   for (int i = 0; i < DestColumns.Count(); ++i) {
     const std::string& name = DestColumns[i];
     if (i > 0) text += '|';
-    text += name;
-    text += "##";
-    text += DateFormats.Values(name);
-    text += '#';
-    text += NullIfs.Values(name);
+    text += QuoteFieldEntry(name + "##" + DateFormats.Values(name) + "#" + NullIfs.Values(name));
   }
   return text;
 }
@@ -55,7 +103,7 @@ void TFileDestOptions::SetFieldsText(const std::string& value) {
   std::string text = Trim(value);
   if (text.empty()) return;
   std::vector<TDestColumnInfo> columns;
-  for (const std::string& entry : SplitKeepEmpty(text, '|')) {
+  for (const std::string& entry : SplitFieldEntries(text)) {
     std::vector<std::string> pieces = SplitKeepEmpty(entry, '#');
     if (pieces.size() < 4) throw EConvertError(ParseFieldsError);
     // A "#" inside a column name makes more pieces: the last two are always
@@ -78,7 +126,12 @@ void TFileDestOptions::SetFieldsText(const std::string& value) {
 void TFileDestOptions::SaveToIni(TIniFile& ini, const std::string& section) const {
   FileOptions.SaveToIni(ini, section);
   exportOptions_->SaveToIni(ini, section);
-  ini.WriteString(section, "Fields", FieldsText());
+  std::string fields = FieldsText();
+  // Reading an INI value drops one pair of enclosing quotes; a value that
+  // begins and ends with the same quote gets a pair to spare.
+  if (fields.size() >= 2 && (fields.front() == '"' || fields.front() == '\'') && fields.back() == fields.front())
+    fields = fields.front() + fields + fields.back();
+  ini.WriteString(section, "Fields", fields);
 }
 
 void TFileDestOptions::LoadFromIni(const TIniFile& ini, const std::string& section) {

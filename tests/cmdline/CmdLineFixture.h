@@ -3,22 +3,16 @@
 // program started in it.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "support/SampleServer.h"
 #include "support/TempDir.h"
 
@@ -55,12 +49,7 @@ inline bool HasLine(const std::vector<std::string>& lines, const std::string& wa
 }
 
 // How a run of the program is set up beyond its arguments.
-struct RunOptions {
-  // RLIMIT_FSIZE for the program (0: none): writes beyond it fail as on a
-  // full disk.
-  rlim_t fileSizeLimit = 0;
-  // Where the program's standard error goes (empty: inherited).
-  fs::path stderrFile;
+struct RunOptions : ProgramOptions {
   // A run still going after this is killed and reported as -2.
   std::chrono::seconds timeout{120};
 };
@@ -92,61 +81,10 @@ class CmdLineRun : public ::testing::Test {
   }
 
   // Runs the program in the work folder; returns its exit status, -1 when it
-  // died of a signal and -2 when it ran past the timeout. The child's
-  // environment and arguments are made before the fork: between fork and
-  // exec only async-signal-safe calls are allowed.
+  // died of a signal and -2 when it ran past the timeout.
   int Run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view entry(*e);
-      if (entry.starts_with("XDG_DATA_HOME=") || entry.starts_with("XDG_CONFIG_HOME=") ||
-          entry.starts_with("DISPLAY="))
-        continue;
-      env.emplace_back(entry);
-    }
-    env.push_back("XDG_DATA_HOME=" + (work_ / "home/data").string());
-    env.push_back("XDG_CONFIG_HOME=" + (work_ / "home/config").string());
-    std::vector<std::string> argStrings{ROWSPILL_PROGRAM};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string dir = work_.string();
-    std::string errFile = options.stderrFile.string();
-    struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
-
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      if (options.fileSizeLimit > 0) {
-        // A failed write must come back as an error, not end the process.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, nullptr);
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      }
-      if (!errFile.empty()) {
-        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(125);
-      }
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    int status = 0;
-    for (;;) {
-      pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -2;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForProgram(StartProgram(ROWSPILL_PROGRAM, work_, args, options),
+                          static_cast<int>(options.timeout.count()));
   }
 
   void ExpectSameAsExpected(const fs::path& produced, const std::string& expectedName) {

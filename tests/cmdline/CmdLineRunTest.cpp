@@ -13,6 +13,12 @@ TEST_F(CmdLineRun, TableSessionExportsCsvByteExact) {
   EXPECT_TRUE(HasLine(log, "[info]\t" + s.string())) << ReadText(work_ / "run.log");
 }
 
+TEST_F(CmdLineRun, TableSessionExportsSqlScriptByteExact) {
+  fs::path s = Session("customers-sql.uld");
+  ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);
+  ExpectSameAsExpected(work_ / "output/customers.sql", "customers.sql");
+}
+
 TEST_F(CmdLineRun, QuerySessionExportsTextByteExact) {
   fs::path s = Session("big-orders.ulq");
   ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);

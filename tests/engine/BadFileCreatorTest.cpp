@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "EngineDoubles.h"
+#include "base/Errors.h"
 #include "engine/BadFileCreator.h"
+#include "services/Log.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
@@ -75,6 +77,40 @@ TEST_F(BadFileFixture, UnusableFolderFallsBackToTheDocumentsFolder) {
   const std::string expected = (documents.Path() / "Rowspill" / "orders_bad.csv").string();
   EXPECT_EQ(bad.FileName(), expected);
   EXPECT_EQ(ReadFileBytes(expected), kBom + "\"1\",\"a,b\"\r\n");
+}
+
+// The place of the file is only needed once a record is refused: a reader
+// that cannot name one (no usable Documents folder) does not stop an item
+// without refused records.
+TEST_F(BadFileFixture, NoRefusedRecordNeedsNoPlaceForTheFile) {
+  struct NoPlaceReader : TMemoryReader {
+    using TMemoryReader::TMemoryReader;
+    std::string GetBadFileName() override { throw EConvertError("Cannot create \"/nonexistent/Documents/\""); }
+  } reader2{{"ID"}, {{"1"}}};
+  reader2.Open();
+  EXPECT_NO_THROW({
+    bad.Setup(reader2);
+    bad.StartCreate();
+    bad.EndCreate();
+  });
+  EXPECT_FALSE(bad.HasRecords());
+}
+
+// A refused record whose file cannot be written anywhere is lost from the
+// file only; the run's log says where the file could not be written.
+TEST_F(BadFileFixture, UnwritableFileIsReportedWithItsPlace) {
+  TMemoryLogAppender cmdline;
+  TLog::GetLogger("cmdline").AddAppender(&cmdline);
+  WriteFileBytes(dir.File("blocker"), "x");
+  {
+    test::EnvGuard documentsDir("XDG_DOCUMENTS_DIR", dir.File("blocker") + "/docs");
+    reader.BadFileName = dir.File("blocker") + "/sub/orders_bad.csv";
+    EXPECT_NO_THROW(Refuse({1, 2}));
+  }
+  TLog::GetLogger("cmdline").RemoveAppender(&cmdline);
+  EXPECT_FALSE(bad.HasRecords());
+  const std::string text = cmdline.GetText();
+  EXPECT_NE(text.find("The bad-record file could not be written: " + dir.File("blocker")), std::string::npos) << text;
 }
 
 TEST_F(BadFileFixture, HeaderLineWhenTheReaderHasOne) {

@@ -61,6 +61,26 @@ TEST_F(SqlTest, NamesInEveryNotation) {
   EXPECT_EQ(c_->Scalar("select sum(ID) from Archive.dbo.Orders"), "300");
 }
 
+TEST_F(SqlTest, ConditionalStatementsRunTheBranchTheTestChooses) {
+  c_->Execute("drop table if exists Flags; create table Flags(ID int primary key, Name nvarchar(20))");
+  // The upsert form of SQL scripts: insert when missing, else update.
+  const std::string upsert =
+      "if not exists (select 1 from [dbo].[Flags] where [ID]=1)\r\n\tinsert into [dbo].[Flags] ([ID],[Name]) "
+      "values (1,N'%s')\r\nelse\r\n\tupdate [dbo].[Flags] set [ID]=1,[Name]=N'%s' where [ID]=1;";
+  for (const char* name : {"first", "second"}) {
+    std::string sql = upsert;
+    for (size_t at; (at = sql.find("%s")) != std::string::npos;) sql.replace(at, 2, name);
+    c_->Execute(sql + sql);
+  }
+  EXPECT_EQ(c_->Scalar("select count(*) from Flags"), TCell("1"));
+  EXPECT_EQ(c_->Scalar("select Name from Flags where ID = 1"), TCell("second"));
+  // Without ELSE nothing runs when the test fails; the next statement does.
+  c_->Execute("if exists (select 1 from Flags where ID = 2) delete from Flags; insert into Flags values (2, 'b')");
+  EXPECT_EQ(c_->Scalar("select count(*) from Flags"), TCell("2"));
+  c_->Execute("drop table if exists Flags");
+  EXPECT_EQ(ErrorNumber(*c_, "select * from Flags"), 208);
+}
+
 TEST_F(SqlTest, TopInBothForms) {
   EXPECT_EQ(c_->Query("select top 2 ID from Orders order by ID desc").size(), 2u);
   auto rows = c_->Query("select top (3) ID from Orders order by ID");

@@ -54,6 +54,20 @@ TEST(DBHelper, QualifiedNameTrimsAndSkipsEmptySchema) {
   EXPECT_EQ(h.QuoteNameList({"a", "b c"}), "[a],[b c]");
 }
 
+// Names from the catalogue are names, never quoted text: always delimited.
+TEST(DBHelper, CatalogNamesAreAlwaysQuoted) {
+  const QuoteCase cases[] = {
+      {"SQL Server", "br", "[br]"},       {"SQL Server", "[br]", "[[br]]]"},
+      {"SQL Server", "[dbo].[t]", "[[dbo]].[t]]]"}, {"MySQL", "`a`", "```a```"},
+      {"PostgreSQL", "\"t\"", "\"\"\"t\"\"\""},
+  };
+  for (const QuoteCase& c : cases)
+    EXPECT_EQ(NewDBHelper(c.provider)->QuoteCatalogName(c.name), c.quoted) << c.provider << " " << c.name;
+  TMsSqlDBHelper h;
+  EXPECT_EQ(h.QualifiedCatalogName(" [s] ", " [br] "), "[[s]]].[[br]]]");
+  EXPECT_EQ(h.QuoteCatalogNameList({"[a]", "b"}), "[[a]]],[b]");
+}
+
 TEST(DBHelper, EscapeStringPerDialect) {
   EXPECT_EQ(TMsSqlDBHelper().EscapeString("O'Brien"), "O''Brien");
   EXPECT_EQ(TMysqlDBHelper().EscapeString("O'Brien\\x"), "O\\'Brien\\\\x");

@@ -85,13 +85,14 @@ TEST_F(DBLogonTest, FailuresCarryThePrefixAndTheDriverText) {
   EXPECT_EQ(unknownHost.rfind("Can not via cmd login database Sales. ", 0), 0u) << unknownHost;
 }
 
-TEST_F(DBLogonTest, SshLogonWithoutAnSshClientFailsClearly) {
+TEST_F(DBLogonTest, SshLogonWithoutAnSshServerFailsClearly) {
   std::string file = SessionFile(SampleServer::kPassword);
   TIniFile ini(file);
   ini.WriteString("SourceDB", "UseSSH", "1");
   ini.UpdateFile();
   std::string error = ErrorOf([&] { logon.LogonByIni(file, "SourceDB"); });
-  EXPECT_EQ(error.rfind("Can not via ini login database Sales. At SSH connect: ", 0), 0u) << error;
+  EXPECT_EQ(error, "Can not via ini login database Sales. At SSH connect: No SSH server is given.");
+  EXPECT_FALSE(logon.IsConnected());
 }
 
 TEST_F(DBLogonTest, ExecutorStopsAtTheFirstError) {

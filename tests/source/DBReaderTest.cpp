@@ -131,10 +131,12 @@ TEST_F(DBReaderTest, FetchSizeOutsideTheRangeIsClamped) {
   EXPECT_EQ(reader.FetchRows(), 65535);
 }
 
-TEST_F(DBReaderTest, ScriptKeepsItsVariablesAndIsCounted) {
+// A script is never run a second time to count it: its total is unknown
+// and the rows are read to their end.
+TEST_F(DBReaderTest, ScriptKeepsItsVariablesAndIsNotRunAgainToCount) {
   StartWith(kNumbers);
   OpenReader("declare @limit int\nset @limit = 4\nselect n from Nums where n <= @limit order by n desc");
-  EXPECT_EQ(reader.TotalRows(), 4);
+  EXPECT_EQ(reader.TotalRows(), -1);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"4", "3", "2", "1"}));
 }
 
@@ -283,6 +285,10 @@ TEST(DBReaderDesc, DescribesItsSource) {
   r.Table = "../sales/2019";
   bad = r.GetBadFileName();
   EXPECT_EQ(bad.substr(bad.size() - 31), "/Rowspill/.._sales_2019_bad.csv");
+  // A query has no table: its file is "_bad.csv".
+  r.Table.clear();
+  bad = r.GetBadFileName();
+  EXPECT_EQ(bad.substr(bad.size() - 18), "/Rowspill/_bad.csv");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "services/SettingsStore.h"
@@ -73,6 +75,57 @@ TEST_F(LogonStorage, SessionFileKeepsKeysInOrderAndScramblesThePassword) {
   EXPECT_EQ(back.Username, "sa");
   EXPECT_EQ(back.Port, "1444");
   EXPECT_TRUE(back.PasswordEncrypted);
+}
+
+TEST_F(LogonStorage, SshSettingsTravelWithTheLogonOnlyWhenUsed) {
+  TMsSqlDBLogonOption o;
+  o.Server = "db1";
+  o.Database = "sales";
+  o.Authentication = TMsSqlDBLogonOption::ServerAuthentication;
+  o.SSH().SSHHost = "gate";
+  o.SSH().SSHPort = 2222;
+  o.SSH().SSHUserName = "tunnel";
+  o.SSH().SSHPassword = "ssh-pw12";
+  o.SSH().SSHKeyFile = "/keys/id_ed25519";
+  const std::string file = dir.File("s.uld");
+
+  o.SaveToFile(file, "SourceDB");
+  EXPECT_EQ(test::ReadFileBytes(file).find("SSHHost"), std::string::npos) << "written without UseSSH";
+
+  o.UseSSH = true;
+  std::filesystem::remove(file);
+  o.SaveToFile(file, "SourceDB");
+  std::string text = test::ReadFileBytes(file);
+  EXPECT_NE(text.find("UseSSH=1\r\nDBType=SQL Server\r\nSSHHost=gate\r\nSSHPort=2222\r\nSSHUserName=tunnel\r\n"
+                      "SSHSavePassword=0\r\nSSHPasswordEncrypted=1\r\nSSHPassword=" +
+                      EncryptPassword("ssh-pw12") + "\r\nSSHKeyFile=/keys/id_ed25519\r\nServer=db1\r\n"),
+            std::string::npos)
+      << text;
+  TMsSqlDBLogonOption back;
+  back.LoadFromFile(file, "SourceDB");
+  EXPECT_TRUE(back.UseSSH);
+  EXPECT_EQ(back.SSH().SSHHost, "gate");
+  EXPECT_EQ(back.SSH().SSHPort, 2222);
+  EXPECT_EQ(back.SSH().SSHPassword, "ssh-pw12");
+  EXPECT_EQ(back.SSH().SSHKeyFile, "/keys/id_ed25519");
+
+  // A hand-written section: no SSHPort means 22, a clear password is taken.
+  test::WriteFileBytes(file, "[SourceDB]\r\nUseSSH=1\r\nSSHHost=gate\r\nSSHPassword=plain\r\n");
+  back.LoadFromFile(file, "SourceDB");
+  EXPECT_EQ(back.SSH().SSHPort, 22);
+  EXPECT_EQ(back.SSH().SSHPassword, "plain");
+  EXPECT_EQ(back.SSH().SSHKeyFile, "");
+
+  // The recent-logon list keeps the SSH password only when it may.
+  o.SaveToRegistry("gate-logon");
+  back.LoadFromRegistry("gate-logon");
+  EXPECT_EQ(back.SSH().SSHPassword, "");
+  EXPECT_EQ(back.SSH().SSHKeyFile, "/keys/id_ed25519");
+  o.SSH().SSHSavePassword = true;
+  o.SaveToRegistry("gate-logon");
+  back.LoadFromRegistry("gate-logon");
+  EXPECT_EQ(back.SSH().SSHPassword, "ssh-pw12");
+  EXPECT_EQ(back.SSH().SSHPort, 2222);
 }
 
 TEST_F(LogonStorage, WindowsLogonStoresNoCredentials) {

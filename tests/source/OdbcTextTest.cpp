@@ -98,9 +98,14 @@ TEST(OdbcConnectionString, BracesValuesThatCouldAddAttributes) {
   p.Database = "sales";
   p.User = "sa";
   p.Password = "x;Driver={evil}";
+  // FreeTDS ends a braced value at the "}" before ";" and keeps inner
+  // braces as they are; the standard form doubles them.
   EXPECT_EQ(BuildConnectionString(p),
-            "Driver=FreeTDS;Server=db1;Port=1444;Database=sales;UID=sa;PWD={x;Driver={evil}}};"
+            "Driver=FreeTDS;Server=db1;Port=1444;Database=sales;UID=sa;PWD={x;Driver={evil}};"
             "TDS_Version=7.4;ClientCharset=UTF-8;");
+  p.Driver = "ODBC Driver 18 for SQL Server";
+  EXPECT_NE(BuildConnectionString(p).find(";PWD={x;Driver={evil}}};"), std::string::npos);
+  p.Driver = "FreeTDS";
   p.Server = "host\\SQLEXPRESS";
   p.IntegratedSecurity = true;
   EXPECT_EQ(BuildConnectionString(p),

@@ -93,9 +93,10 @@ TEST_F(TableSource, NamesAreQuotedByTheDialectWithClosingBracketDoubled) {
   s->PrepareConvert();
   EXPECT_EQ(s->GetSelectSql(), "select [K] from [dbo].[Odd]]Name]");
   EXPECT_EQ(ReadAll(*s), std::vector<std::string>{"42"});
-  // A name that already is a delimited identifier is not quoted again.
+  // A table's name comes from the catalogue: brackets in it are part of
+  // the name (a table may be called "[Customers]").
   s->SetTableName("[Customers]");
-  EXPECT_EQ(s->QuotedTableName(), "[dbo].[Customers]");
+  EXPECT_EQ(s->QuotedTableName(), "[dbo].[[Customers]]]");
 }
 
 TEST_F(TableSource, ViewReadLikeATable) {

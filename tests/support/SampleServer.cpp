@@ -92,6 +92,36 @@ void SampleServer::ExecSqlite(const std::string& database, const std::string& sc
   if (rc != SQLITE_OK) throw std::runtime_error("SQLite error in " + file + ": " + msg);
 }
 
+std::string SampleServer::QuerySqlite(const std::string& database, const std::string& schema,
+                                      const std::string& sql) {
+  const std::string file = (dir_.Path() / database / (schema + ".sqlite")).string();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open " + file + ": " + msg);
+  }
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* stmt = nullptr;
+  std::string value;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      if (text != nullptr) value.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+  }
+  const std::string msg = sqlite3_errmsg(db);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("SQLite error in " + file + ": " + msg);
+  return value;
+}
+
 void SampleServer::Start(const std::vector<std::string>& extraArgs) {
   if (Running()) throw std::runtime_error("sample server already running");
   std::vector<std::string> args{BinaryPath(), "--listen", "127.0.0.1:0", "--data", DataDir()};

@@ -54,11 +54,16 @@ class SampleServer {
   // whether or not the server runs.
   void ExecSqlite(const std::string& database, const std::string& schema, const std::string& sql);
 
+  // The first column of the first row of a SQLite query on database/schema,
+  // as text (empty for no row or NULL). Read-only; works while the server runs.
+  std::string QuerySqlite(const std::string& database, const std::string& schema, const std::string& sql);
+
   // Adds a login the server accepts (call before Start).
   void AddLogin(const std::string& user, const std::string& password);
 
   // Starts the server with the logins and extra command-line options (fault
-  // injection: "--drop-after-rows", "N", "--delay-per-packet", "MS",
+  // injection: "--drop-after-rows", "N", "--stall-after-rows", "N",
+  // "--delay-per-packet", "MS",
   // "--refuse-logins"). Returns once it listens. REQUIRES: not running.
   void Start(const std::vector<std::string>& extraArgs = {});
   // Stops the server and waits for it; returns its exit status (-1 when it

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/IniFile.h"
@@ -168,6 +169,35 @@ TEST(FileDestOptions, FieldsWithHashInNameKeepTheName) {
   EXPECT_EQ(d.DateFormatOf(0), "yyyy");
   EXPECT_EQ(d.NullIfOf(0), "x");
   EXPECT_EQ(d.FieldsText(), "Item#No##yyyy#x|A#B#C###");
+}
+
+// Column names and NullIf texts with "|" (and quotes) come back from the
+// session file exactly as they were saved.
+TEST(FileDestOptions, FieldsWithPipesAndQuotesSurviveTheSessionFile) {
+  struct Column {
+    std::string name, nullIf;
+  };
+  const std::vector<std::vector<Column>> cases = {
+      {{"a|b", ""}},
+      {{"ID", "x|y"}, {"Note", ""}},
+      {{"\"quoted\"", "|"}, {"|lead", "trail|"}, {"plain", "N/A"}},
+      {{"\"starts", "ends\""}},
+  };
+  for (const auto& columns : cases) {
+    TFileDestOptions d("Txt");
+    for (const auto& c : columns) d.AddColumn({c.name, "", c.nullIf, false});
+    TIniFile saved;
+    d.SaveToIni(saved, "Unload");
+    TIniFile read;
+    read.SetText(saved.GetText());
+    TFileDestOptions e("Txt");
+    ASSERT_NO_THROW(e.LoadFromIni(read, "Unload")) << saved.GetText();
+    ASSERT_EQ(e.DestColumns.Count(), static_cast<int>(columns.size())) << saved.GetText();
+    for (size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(e.DestColumns[static_cast<int>(i)], columns[i].name) << saved.GetText();
+      EXPECT_EQ(e.NullIfOf(static_cast<int>(i)), columns[i].nullIf) << saved.GetText();
+    }
+  }
 }
 
 TEST(FileDestOptions, MalformedFieldsFailAndEmptyKeepsColumns) {

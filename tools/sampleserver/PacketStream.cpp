@@ -30,6 +30,19 @@ TPacketStream::~TPacketStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void TPacketStream::Stall() {
+  uint8_t scratch[4096];
+  while (fd_ >= 0 && !stopping_.load()) {
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 200);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::recv(fd_, scratch, sizeof scratch, 0);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+  }
+  Drop();
+}
+
 void TPacketStream::Drop() {
   if (fd_ >= 0) {
     ::shutdown(fd_, SHUT_RDWR);

@@ -58,6 +58,10 @@ class TPacketStream {
   bool Broken() const { return broken_; }
   // Closes the socket at once (fault injection: drop the connection).
   void Drop();
+  // Stops answering without closing (fault injection: a frozen server):
+  // whatever the client sends is read and ignored until it closes the
+  // connection or the server stops; then the socket is closed.
+  void Stall();
 
  private:
   bool SendPacket(const uint8_t* payload, size_t n, bool last);

@@ -29,6 +29,8 @@ A SQL Server (TDS 7.1-7.4) endpoint whose storage and query engine is SQLite.
 Fault injection (for reliability tests):
   --drop-after-rows N     close the connection, without a word, after sending N
                           rows of any result set.
+  --stall-after-rows N    stop answering, without closing the connection, after
+                          sending N rows of any result set (a frozen server).
   --delay-per-packet MS   wait MS milliseconds before sending each packet.
   --refuse-logins         refuse every login with error 18456, even valid ones.
 
@@ -79,6 +81,8 @@ TServerOptions ParseServerOptions(int argc, char** argv) {
       o.Logins.emplace_back(v.substr(0, colon), v.substr(colon + 1));
     } else if (arg == "--drop-after-rows") {
       o.DropAfterRows = Number<int64_t>(arg, value());
+    } else if (arg == "--stall-after-rows") {
+      o.StallAfterRows = Number<int64_t>(arg, value());
     } else if (arg == "--delay-per-packet") {
       o.DelayPerPacketMs = Number<int>(arg, value());
     } else if (arg == "--refuse-logins") {

@@ -16,6 +16,7 @@ struct TServerOptions {
   std::vector<std::pair<std::string, std::string>> Logins;  // user, password
   // Fault injection.
   int64_t DropAfterRows = 0;  // close the connection after this many rows of a result (0: never)
+  int64_t StallAfterRows = 0;  // stop answering after this many rows of a result (0: never)
   int DelayPerPacketMs = 0;   // sleep before sending each packet
   bool RefuseLogins = false;  // every login fails with error 18456
   bool Verbose = false;       // log each batch to standard error

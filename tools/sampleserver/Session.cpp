@@ -429,6 +429,15 @@ TSession::TOutcome TSession::RunStatement(const TStatement& st, uint16_t more, T
       Done(doneToken, more, 0, 0);
       return TOutcome::Ok;
     }
+    case TStatementKind::If: {
+      sqlite3_value* v = engine_->Evaluate(st.ExprSql);
+      const bool holds = sqlite3_value_int(v) != 0;
+      sqlite3_value_free(v);
+      const size_t branch = holds ? 0 : 1;
+      if (branch < st.Branches.size()) return RunStatement(st.Branches[branch], more, doneToken);
+      Done(doneToken, more, 0, 0);
+      return TOutcome::Ok;
+    }
     case TStatementKind::Declare:
       for (const auto& d : st.Declarations) engine_->Declare(d);
       Done(doneToken, more, 0, 0);
@@ -619,6 +628,12 @@ TSession::TOutcome TSession::RunQuery(sqlite3_stmt* stmt, uint16_t more, TTokenT
     if (rowCountLimit_ > 0 && rows >= rowCountLimit_) {
       rc = SQLITE_DONE;
       break;
+    }
+    if (options_.StallAfterRows > 0 && rows >= static_cast<uint64_t>(options_.StallAfterRows)) {
+      stream_.FlushAll();
+      Log(options_, spid_, "stalled after " + std::to_string(rows) + " rows");
+      stream_.Stall();
+      return TOutcome::Dropped;
     }
     if (options_.DropAfterRows > 0 && rows >= static_cast<uint64_t>(options_.DropAfterRows)) {
       stream_.FlushAll();

@@ -172,10 +172,20 @@ std::vector<TTokenList> SplitStatements(const TTokenList& tokens) {
   bool sawSelect = false;   // the current statement already has its SELECT
   bool sawSet = false;      // UPDATE ... SET seen
   bool sawValues = false;   // INSERT ... VALUES seen
+  // IF condition statement [ELSE statement] is one statement whose
+  // branches follow the rules of their own first word.
+  enum { kNoIf, kIfCondition, kIfThen, kIfElse } ifStage = kNoIf;
+  size_t branchStart = 0;  // first token of the statement the rules look at
+  auto startBranch = [&] {
+    branchStart = current.size();
+    sawSelect = sawSet = sawValues = false;
+  };
   auto finish = [&] {
     if (!current.empty()) out.push_back(std::move(current));
     current.clear();
     sawSelect = sawSet = sawValues = false;
+    ifStage = kNoIf;
+    branchStart = 0;
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TSqlToken& t = tokens[i];
@@ -185,8 +195,15 @@ std::vector<TTokenList> SplitStatements(const TTokenList& tokens) {
       finish();
       continue;
     }
-    if (depth == 0 && !current.empty() && IsStatementStart(t)) {
-      const std::string& first = current.front().Value;
+    if (depth == 0 && !current.empty() && IsStatementStart(t) && ifStage == kIfCondition) {
+      ifStage = kIfThen;
+      startBranch();
+    } else if (depth == 0 && !current.empty() && IsStatementStart(t) && ifStage == kIfThen &&
+               current.back().IsWord("ELSE")) {
+      ifStage = kIfElse;
+      startBranch();
+    } else if (depth == 0 && !current.empty() && IsStatementStart(t)) {
+      const std::string& first = current[branchStart].Value;
       const TSqlToken& prev = current.back();
       bool startsNew = true;
       if (t.Value == "SELECT") {
@@ -210,7 +227,9 @@ std::vector<TTokenList> SplitStatements(const TTokenList& tokens) {
       } else if (t.Value == "DELETE" || t.Value == "UPDATE") {
         // ON DELETE CASCADE / FOR UPDATE inside a declaration.
         if (prev.IsWord("ON") || prev.IsWord("FOR")) startsNew = false;
-      } else if (t.Value == "IF" && prev.IsWord("DROP")) {
+      } else if (t.Value == "IF" && (prev.IsWord("DROP") ||
+                                     (current.size() >= 2 && current[current.size() - 2].IsWord("DROP")))) {
+        // DROP IF EXISTS, DROP TABLE IF EXISTS
         startsNew = false;
       }
       if (startsNew) finish();
@@ -218,6 +237,7 @@ std::vector<TTokenList> SplitStatements(const TTokenList& tokens) {
     if (depth == 0 && t.IsWord("SELECT")) sawSelect = true;
     if (depth == 0 && t.IsWord("SET")) sawSet = true;
     if (depth == 0 && t.IsWord("VALUES")) sawValues = true;
+    if (depth == 0 && current.empty() && t.IsWord("IF")) ifStage = kIfCondition;
     current.push_back(t);
   }
   finish();

@@ -969,6 +969,49 @@ TStatement TranslateStatement(const TTokenList& tokens, const TTranslateContext&
     }
     return st;
   }
+  if (word == "IF" && tokens.size() > 3) {
+    // Only the existence test that conditional inserts and updates use.
+    size_t k = 1;
+    const bool negate = tokens[k].IsWord("NOT");
+    if (negate) ++k;
+    if (k + 1 < tokens.size() && tokens[k].IsWord("EXISTS") && tokens[k + 1].IsSymbol("(")) {
+      size_t close = k + 1;
+      for (int depth = 0; close < tokens.size(); ++close) {
+        if (tokens[close].IsSymbol("(")) ++depth;
+        if (tokens[close].IsSymbol(")") && --depth == 0) break;
+      }
+      if (close >= tokens.size()) throw TSqlError{102, "Incorrect syntax near '('."};
+      const TStatement query =
+          TranslateStatement(TTokenList(tokens.begin() + static_cast<std::ptrdiff_t>(k + 2),
+                                        tokens.begin() + static_cast<std::ptrdiff_t>(close)),
+                             ctx);
+      if (query.Kind != TStatementKind::Query) throw TSqlError{102, "Incorrect syntax near 'EXISTS'."};
+      TStatement st;
+      st.Kind = TStatementKind::If;
+      st.ExprSql = std::string(negate ? "NOT " : "") + "EXISTS (" + query.Sql + ")";
+      st.ExternalSchemas = query.ExternalSchemas;
+      st.ReferencesCatalog = query.ReferencesCatalog;
+      size_t elseAt = tokens.size();
+      for (size_t j = close + 1, depth = 0; j < tokens.size(); ++j) {
+        if (tokens[j].IsSymbol("(")) ++depth;
+        if (tokens[j].IsSymbol(")") && depth > 0) --depth;
+        if (depth == 0 && tokens[j].IsWord("ELSE")) {
+          elseAt = j;
+          break;
+        }
+      }
+      if (close + 1 >= elseAt) throw TSqlError{102, "Incorrect syntax near ')'."};
+      st.Branches.push_back(TranslateStatement(TTokenList(tokens.begin() + static_cast<std::ptrdiff_t>(close + 1),
+                                                          tokens.begin() + static_cast<std::ptrdiff_t>(elseAt)),
+                                               ctx));
+      if (elseAt + 1 < tokens.size())
+        st.Branches.push_back(
+            TranslateStatement(TTokenList(tokens.begin() + static_cast<std::ptrdiff_t>(elseAt + 1), tokens.end()), ctx));
+      else if (elseAt < tokens.size())
+        throw TSqlError{102, "Incorrect syntax near 'ELSE'."};
+      return st;
+    }
+  }
   if (!word.empty()) throw Unsupported(word);
   throw TSqlError{102, "Incorrect syntax near '" + first.Text + "'."};
 }

@@ -37,6 +37,7 @@ enum class TStatementKind {
   Print,
   Exec,         // EXEC procedure [@name =] value, ...
   Ignored,      // accepted and done (SAVE TRAN ...)
+  If,           // IF [NOT] EXISTS (query) statement [ELSE statement]
 };
 
 struct TVariableDecl {
@@ -64,6 +65,9 @@ struct TStatement {
   std::vector<std::pair<std::string, std::string>> Arguments;  // Exec: name (may be empty), SQLite expression
   std::vector<TExternalSchema> ExternalSchemas;
   bool ReferencesCatalog = false;
+  // If: ExprSql is the condition; Branches[0] runs when it holds,
+  // Branches[1] (when present) otherwise.
+  std::vector<TStatement> Branches;
 };
 
 struct TTranslateContext {

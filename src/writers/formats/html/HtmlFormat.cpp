@@ -1,5 +1,7 @@
 #include "writers/formats/html/HtmlFormat.h"
 
+#include "writers/formats/html/HtmlExportOptions.h"
+
 namespace rowspill {
 
 TFileFormatDescription HtmlFormat() {
@@ -9,6 +11,7 @@ TFileFormatDescription HtmlFormat() {
   d.DestDialog = "TSaveHtmlDlg";
   d.DestSetDialog = "TSaveFileSetDlg";
   d.ViewsInSystemProgram = true;
+  d.NewOptions = [] { return std::unique_ptr<TFileExportOptions>(std::make_unique<THtmlExportOptions>()); };
   return d;
 }
 

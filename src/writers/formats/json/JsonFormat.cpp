@@ -1,5 +1,7 @@
 #include "writers/formats/json/JsonFormat.h"
 
+#include "writers/formats/json/JsonExportOptions.h"
+
 namespace rowspill {
 
 TFileFormatDescription JsonFormat() {
@@ -8,6 +10,7 @@ TFileFormatDescription JsonFormat() {
   d.FileTypes = {{"json", "json", ""}};
   d.DestDialog = "TSaveJsonDlg";
   d.DestSetDialog = "TSaveJsonSetDlg";
+  d.NewOptions = [] { return std::unique_ptr<TFileExportOptions>(std::make_unique<TJsonExportOptions>()); };
   return d;
 }
 

@@ -1,5 +1,7 @@
 #include "writers/formats/xml/XmlFormat.h"
 
+#include "writers/formats/xml/XmlExportOptions.h"
+
 namespace rowspill {
 
 TFileFormatDescription XmlFormat() {
@@ -8,6 +10,7 @@ TFileFormatDescription XmlFormat() {
   d.FileTypes = {{"xml", "xml", "Xml file (*.xml)|*.xml"}};
   d.DestDialog = "TSaveXmlDlg";
   d.DestSetDialog = "TSaveXmlSetDlg";
+  d.NewOptions = [] { return std::unique_ptr<TFileExportOptions>(std::make_unique<TXmlExportOptions>()); };
   return d;
 }
 

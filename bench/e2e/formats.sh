@@ -1,0 +1,83 @@
+#!/bin/sh
+# Text-format benchmark: the benchmark table exported by one saved session
+# to CSV, XML, JSON and HTML, alternately, three times each, in one run
+# against the same sample server. Prints each run, the medians, the time
+# ratio of each format to the CSV export (wall time, and CPU time of the
+# program, which a loaded machine disturbs less) and the peak resident memory.
+# Usage: bench/e2e/formats.sh [BUILD_DIR] [ROWS]   (defaults: build, 1000000)
+# Needs: sqlite3, freebcp (for the shared table script), /usr/bin/time; the
+# targets rowspill and sampleserver built in BUILD_DIR.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+rows=${2:-1000000}
+server="$build/bin/sampleserver"
+prog="$build/bin/rowspill"
+for f in "$server" "$prog"; do
+  [ -x "$f" ] || { echo "build the rowspill and sampleserver targets first ($f missing)" >&2; exit 1; }
+done
+. "$root/bench/serve-bench-data.sh"
+export XDG_DATA_HOME="$work/home" XDG_CONFIG_HOME="$work/home"
+mkdir -p "$work/home/Rowspill" "$work/out"
+printf '[DBRead]\r\nReadBuffer=1000\r\n' > "$work/home/Rowspill/config.ini"
+
+# One session; each format changes only the destination type, file and keys.
+session() { # format extension keys
+  cat > "$work/$1.uld" <<SESSION
+[Unload]
+ConvertType=TableToSelectFile
+SourceType=Table
+DestType=$1
+SourceSchema=dbo
+SourceTable=Wide
+DestFile=$work/out/wide.$2
+Encoding=UTF-8
+$3
+LoadRowsType=All
+ErrorsToAllow=0
+[SourceDB]
+Server=127.0.0.1
+Port=$port
+Authentication=SQL Server Authentication
+Username=bench
+Database=Bench
+PasswordEncrypted=0
+Password=bench
+SESSION
+}
+session Csv csv "DestDelimiter=,
+DestQuotedBy=\"
+DestQuotedNumber=0
+DestHeader=0
+FileType=csv"
+session Xml xml "FieldNodeType=Child Element"
+session Json json "JsonFormat=Array With Name"
+session Html html ""
+
+formats="Csv Xml Json Html"
+for f in $formats; do eval "times_$f=''; cpus_$f=''; rss_$f=0"; done
+for run in 1 2 3; do
+  line="run $run:"
+  for f in $formats; do
+    rm -f "$work/out/"* "$work/run.log"
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$prog" "session=$work/$f.uld" "logfile=$work/run.log" > /dev/null 2>&1
+    grep -q "Total Convert Records: $rows" "$work/run.log" || { echo "$f did not write $rows records:"; cat "$work/run.log"; exit 1; }
+    read -r secs user sys rss < "$work/time"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    eval "times_$f=\"\$times_$f $secs\""
+    eval "cpus_$f=\"\$cpus_$f $cpu\""
+    eval "[ $rss -gt \$rss_$f ] && rss_$f=$rss" || true
+    line="$line $f ${secs}s/${cpu}s cpu ($rss KiB)"
+  done
+  echo "$line"
+done
+median() { echo $1 | tr ' ' '\n' | sort -n | sed -n 2p; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+csv=$(eval median "\"\$times_Csv\"")
+csvcpu=$(eval median "\"\$cpus_Csv\"")
+for f in $formats; do
+  m=$(eval median "\"\$times_$f\"")
+  c=$(eval median "\"\$cpus_$f\"")
+  r=$(eval echo "\$rss_$f")
+  echo "$f: median ${m}s wall, ${c}s cpu; ratio to CSV $(ratio "$m" "$csv") wall, $(ratio "$c" "$csvcpu") cpu; peak RSS $r KiB ($rows rows, 12 columns)"
+done
