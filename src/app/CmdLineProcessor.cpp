@@ -1,9 +1,11 @@
 #include "app/CmdLineProcessor.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
 #include "base/TextCodec.h"
@@ -26,8 +28,9 @@ bool FileExists(const std::string& name) {
 }
 
 std::string ReadText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (ReadRegularFile(name, bytes) == ENODEV)
+    throw EInOutError("Cannot read file \"" + name + "\". " + NotRegularFileText(name) + ".");
   return DecodeTextFile(bytes, SystemCodePage());
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/TextCodec.h"
@@ -80,12 +81,13 @@ std::string ExpandFileName(const std::string& fileName) {
 TIniFile::TIniFile() = default;
 
 TIniFile::TIniFile(const std::string& fileName) : fileName_(ExpandFileName(fileName)) {
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in) return;
-  std::ostringstream buf;
-  buf << in.rdbuf();
+  std::string bytes;
+  int err = ReadRegularFile(fileName_, bytes);
+  if (err == ENODEV)
+    throw EInOutError("Cannot read file \"" + fileName_ + "\". " + NotRegularFileText(fileName_) + ".");
+  if (err != 0) return;
   std::string kind;
-  std::string text = DecodeTextFile(buf.str(), SystemCodePage(), &kind);
+  std::string text = DecodeTextFile(bytes, SystemCodePage(), &kind);
   utf16_ = kind == "UTF-16LE";
   SetText(text);
   modified_ = false;

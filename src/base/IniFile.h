@@ -39,7 +39,10 @@ class TIniFile {
   static constexpr size_t MaxValueLength = 307200;
 
   // Reads the file when it exists; a missing or unreadable file is empty.
-  // The name is made absolute against the current directory.
+  // A path that is not a regular file (a FIFO, a device) is never opened in
+  // a way that blocks: it raises EInOutError "Cannot read file "<name>".
+  // "<name>" is not a regular file.". The name is made absolute against the
+  // current directory.
   explicit TIniFile(const std::string& fileName);
   // An in-memory INI with no file behind it (UpdateFile is not allowed).
   TIniFile();

@@ -111,7 +111,9 @@ std::string TStringList::DelimitedText(char delimiter, char quote) const {
 
 void TStringList::SetDelimitedText(std::string_view text, char delimiter, char quote) {
   items_.clear();
-  auto isBlank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
+  // Every control character separates, NUL included: a character that
+  // neither starts an item nor separates would stop the scan from moving.
+  auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   size_t p = 0, n = text.size();
   while (p < n && isBlank(text[p])) ++p;
   while (p < n) {

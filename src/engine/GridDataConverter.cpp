@@ -34,6 +34,7 @@ void TGridDataConverter::Init() {
   Writer = nullptr;
   BadFile = nullptr;
   badFileStarted_ = false;
+  writing_ = false;
   ColumnCount = 0;
   if (!Item) throw EConvertError("TGridDataConverter.Init: no convert item");
 
@@ -81,6 +82,7 @@ void TGridDataConverter::StartConvert() {
       Writer->BeforeWork();
       if (dest) dest->WriterOpened = true;
     }
+    writing_ = true;
     LogStep("TGridDataConverter.StartConvert DataReader.GotoIndex");
     Reader->GotoIndex(1);
     LogStep("TGridDataConverter.StartConvert Done");
@@ -94,6 +96,16 @@ void TGridDataConverter::EndConvert() {
   TDestOptions* dest = Item->DestOptions;
   const bool shared = dest && dest->IsSetMember;
   if (!shared || (dest->IsLastItem && dest->WriterOpened)) {
+    if (shared && dest->OutputFailed) {
+      // What an earlier item left incomplete never replaces the last good
+      // file.
+      try {
+        FinishWriter(*dest, true);
+      } catch (const std::exception& e) {
+        HandleRecordError(e.what());
+        throw;
+      }
+    }
     LogStep("TGridDataConverter.EndConvert DataWriter.AfterWork");
     // Finished exactly once, even when finishing fails.
     if (dest) dest->WriterOpened = false;
@@ -111,15 +123,22 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::FinishSharedWriter() {
-  if (TDestOptions* dest = SharedDest()) FinishWriter(*dest);
+  if (TDestOptions* dest = SharedDest()) FinishWriter(*dest, dest->OutputFailed);
 }
 
-void TGridDataConverter::FinishWriter(TDestOptions& destOptions) {
+void TGridDataConverter::FinishWriter(TDestOptions& destOptions, bool abandon) {
   TDestOptions* dest = &destOptions;
   if (!dest->WriterOpened) return;
   dest->WriterOpened = false;
   TDataWriter* writer = dest->Writer() ? dest->Writer() : Writer;
   if (!writer) return;
+  if (abandon) {
+    LogStep("TGridDataConverter.Finish DataWriter.AbandonWork");
+    writer->AbandonWork();
+    if (dest->IsSetMember)
+      throw EConvertError("The output was not replaced, because an item of this run failed: " + writer->GetDesc());
+    return;
+  }
   LogStep("TGridDataConverter.EndConvert DataWriter.AfterWork");
   writer->AfterWork();
 }
@@ -127,13 +146,20 @@ void TGridDataConverter::FinishWriter(TDestOptions& destOptions) {
 void TGridDataConverter::Finish() {
   if (BadFile && badFileStarted_) BadFile->EndCreate();
   badFileStarted_ = false;
-  // An item that failed before its end still owes its output the closing
-  // (for a set, only the last item does), so what was written reaches the
-  // file and the file is released.
   TDestOptions* dest = Item ? Item->DestOptions : nullptr;
-  if (dest && dest->WriterOpened && (!dest->IsSetMember || dest->IsLastItem)) {
+  if (dest && ItemFailed()) {
+    if (dest->IsSetMember) {
+      // Rows of this item may be in the shared output already; an item that
+      // failed before writing (a missing table) leaves it sound.
+      if (writing_) dest->OutputFailed = true;
+    } else
+      // The output of a failed item is dropped: the earlier file stays.
+      FinishWriter(*dest, true);
+  }
+  // A shared output whose last item failed is finished here (abandoned).
+  if (dest && dest->WriterOpened && dest->IsSetMember && dest->IsLastItem) {
     try {
-      FinishWriter(*dest);
+      FinishWriter(*dest, dest->OutputFailed);
     } catch (const std::exception& e) {
       HandleRecordError(e.what());
     }
@@ -163,6 +189,10 @@ void TGridDataConverter::ConvertOneRecord() {
       writer.SetValue(i, value);
     }
   } catch (const std::exception& e) {
+    if (!reading && dynamic_cast<const EInOutError*>(&e)) {
+      HandleRecordError(e.what());
+      throw;
+    }
     if (reading) {
       GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + IntToStr(i) + ")");
       ReadError(e);
@@ -174,6 +204,11 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   try {
     writer.Write();
+  } catch (const EInOutError& e) {
+    // The rows buffered with this one are lost with the output: the item
+    // fails, it is not one refused record.
+    HandleRecordError(e.what());
+    throw;
   } catch (const std::exception& e) {
     const int errors = Status().ErrorCount;
     if (errors < 20)

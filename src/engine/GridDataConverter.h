@@ -9,9 +9,16 @@
 //
 // Shared writer of a many-into-one set: BeforeWork runs for the first item
 // that reaches it (the destination's WriterOpened flag), AfterWork at the
-// last item, also when that item fails; FinishSharedWriter finishes a
-// writer left open when a run ends early. A failed AfterWork fails the item
-// (the output is incomplete).
+// last item; FinishSharedWriter finishes a writer left open when a run ends
+// early. A failed AfterWork fails the item (the output is incomplete).
+//
+// An item that fails abandons its output (AbandonWork), so the earlier file
+// stays in place. An item of a shared output that fails after it began
+// writing marks the output failed (part of its rows may be in it); the
+// shared output is then abandoned where it would have been finished, and
+// that finishing item fails with the reason.
+// Output I/O errors from the writer end the item as failed; they are never
+// counted as refused records.
 #pragma once
 
 #include <exception>
@@ -55,9 +62,9 @@ class TGridDataConverter : public TIterativeConverter {
 
  private:
   TDestOptions* SharedDest() const;
-  // AfterWork of the destination's writer when it is open; the writer
-  // counts as finished even when that fails.
-  void FinishWriter(TDestOptions& dest);
+  // AfterWork (or AbandonWork when `abandon`) of the destination's writer when it is open; the writer counts as finished
+  // even when that fails.
+  void FinishWriter(TDestOptions& dest, bool abandon);
   void ReadError(const std::exception& e);
   void SetValueError(int column, std::string_view value, const std::exception& e);
   void WriteError(const std::exception& e);
@@ -65,6 +72,8 @@ class TGridDataConverter : public TIterativeConverter {
   void HandleRecordError(const std::string& message);
 
   bool badFileStarted_ = false;
+  // The item has opened (or joined) its output and may have written to it.
+  bool writing_ = false;
 };
 
 }  // namespace rowspill

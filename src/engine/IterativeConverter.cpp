@@ -10,12 +10,14 @@ namespace rowspill {
 bool TIterativeConverter::Execute() {
   step_ = nullptr;
   RecordCount = 0;
+  itemFailed_ = false;
   try {
     Init();
     StartConvert();
     RecordLoop();
     EndConvert();
   } catch (...) {
+    itemFailed_ = true;
     // The step's error is what the caller must see; a second failure while
     // cleaning up only reaches the debug log.
     try {

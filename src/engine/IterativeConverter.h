@@ -63,12 +63,15 @@ class TIterativeConverter {
   virtual int RecordIndex() = 0;
 
   void ClearStopped() { stopped_.store(false, std::memory_order_relaxed); }
+  // Whether the item under way ended in an error (Finish runs either way).
+  bool ItemFailed() const { return itemFailed_; }
 
  private:
   void RecordLoop();
   bool ShouldStop();
 
   std::atomic<bool> stopped_{false};
+  bool itemFailed_ = false;
   TConvertStatus status_;
   TIdleCallback idle_;
   const char* step_ = nullptr;

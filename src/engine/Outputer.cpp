@@ -7,7 +7,7 @@
 namespace rowspill {
 
 void TOutputer::Output(const std::string& text) {
-  if (!LogFile.empty()) AppendLogLine(LogFile, text);
+  if (!LogFile.empty()) WriteLogLine(LogFile, text);
 }
 
 void TConvertOutputer::Attach() {

@@ -1,6 +1,7 @@
 #include "engine/SessionExecutor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,9 @@ void TConvertSessionExecutor::ConvertAll() {
   std::string lastName;
   bool lastSucceeded = false;
 
+  if (TDestOptions* dest = session.Item().DestOptions) dest->OutputFailed = false;
+  session.BeginRun();
+
   Output("Start Convert");
   for (int i = 0; i < ItemCount && !Stopped(); ++i) {
     ++attempted;
@@ -169,7 +173,10 @@ void TConvertSessionExecutor::ConvertAll() {
       failed.Add(lastName);
     }
   }
-  if (TDestOptions* dest = session.Item().DestOptions; dest && dest->IsSetMember) dest->WriterPrepared = false;
+  if (TDestOptions* dest = session.Item().DestOptions; dest && dest->IsSetMember) {
+    dest->WriterPrepared = false;
+    dest->OutputFailed = false;
+  }
 
   stopped_.store(false, std::memory_order_relaxed);
   Output("Total Convert Records: " + IntToStr(Total));
@@ -222,7 +229,12 @@ void TConvertSessionExecutor::DumpRecentSession() {
     GlobalLog().Debug("Cannot create template session file \"" + path + "\": " + e.what());
     return;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    GlobalLog().Debug("Cannot create template session file \"" + path + "\": it is not a regular file");
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     GlobalLog().Debug("Cannot create template session file \"" + path + "\": " + std::strerror(errno));
     return;

@@ -121,6 +121,8 @@ std::string TConvertSession::Describe() const {
 
 int TConvertSession::ItemCount() const { return itemMap_->ItemCount(); }
 
+void TConvertSession::BeginRun() { destSet_->BeginRun(); }
+
 void TConvertSession::ConfigOne(int index) {
   itemMap_->ConfigOne(index);
   for (TDataConvertModel* model : modelOrder_) GlobalLog().Debug(model->GetInfo());

@@ -59,6 +59,8 @@ class TConvertSession : public TTaskSession {
   // The item map configures item `index`; every model's GetInfo is logged;
   // the item receives the current source and destination options.
   void ConfigOne(int index);
+  // Called once before the first ConfigOne of a run.
+  void BeginRun();
   bool ShouldConvert() const;
   void AfterConvertOne(int index);
   std::string SourceShortName() const;

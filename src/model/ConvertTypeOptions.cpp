@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/FileIO.h"
 #include "base/IniFile.h"
 #include "base/StrUtils.h"
 #include "base/TextCodec.h"
@@ -61,11 +62,9 @@ std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::FromConvertType(
 
 std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::FromSessionFileTag(
     const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return nullptr;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  std::string text = LowerCase(DecodeTextFile(buf.str(), SystemCodePage()));
+  std::string bytes;
+  if (ReadRegularFile(fileName, bytes) != 0) return nullptr;
+  std::string text = LowerCase(DecodeTextFile(bytes, SystemCodePage()));
   static const char* const kSections[][2] = {{"[load]", "Load"},
                                              {"[unload]", "Unload"},
                                              {"[import]", "Import"},

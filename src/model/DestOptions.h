@@ -15,7 +15,10 @@
 // !IsSetMember || !WriterOpened and then sets WriterOpened; it calls
 // AfterWork when !IsSetMember || IsLastItem (for an opened writer) and
 // clears WriterOpened; whoever ends a run finishes a writer still opened
-// (stop, failure of the last item) exactly once.
+// (stop, failure of the last item) exactly once. OutputFailed says an item
+// of the run failed after it began writing into the shared output: the
+// output is then abandoned, not put in place, so the earlier file is kept
+// rather than replaced by one with part of that item's rows.
 #pragma once
 
 #include <memory>
@@ -48,6 +51,7 @@ class TDestOptions : public TDataConvertModel {
   bool IsLastItem = false;
   bool WriterPrepared = false;
   bool WriterOpened = false;
+  bool OutputFailed = false;
 
   // The writer made by PrepareWriter; null before and after FreeWriter.
   TDataWriter* Writer() const { return writer_.get(); }

@@ -5,6 +5,7 @@
 // folder) derive from it in the writers.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "base/FileNameSanitizer.h"
@@ -23,6 +24,21 @@ class TDestSetContainOptions : public TDataConvertModel {
   virtual std::string GetFolder() const = 0;
   // The item name made safe as a file name.
   virtual std::string SanitizeItemName(const std::string& name) const { return SanitizeFileNamePart(name); }
+  // Forgets the file names given out so far: called when a run starts.
+  void BeginRun() { usedNames_.clear(); }
+
+ protected:
+  // The path of an item's output: `folder` (taken as it is) + the sanitised
+  // item name + `ext` (with its dot). The name part is shortened, at a
+  // character boundary, so that it fits the file system's limit with room
+  // for the ".partial" and ".bak" names beside it. A path already given out
+  // in this run (compared ignoring ASCII case, so case-insensitive file
+  // systems are safe too) gets "_2", "_3", ... before the extension, and the
+  // log says so: no output of a run replaces another of the same run.
+  std::string ItemFilePath(const std::string& folder, const std::string& itemName, const std::string& ext);
+
+ private:
+  std::set<std::string> usedNames_;
 };
 
 }  // namespace rowspill

@@ -30,6 +30,8 @@ class TDestSetOptions : public TDataConvertModel {
 
   virtual void ConfigOne(const TDestItemRef& item) = 0;
   virtual std::string GetDescription() const = 0;
+  // A run of the session starts (before its first ConfigOne).
+  virtual void BeginRun() {}
 
  protected:
   std::string destType_;

@@ -133,6 +133,8 @@ void TNItemDestSetOptions::ConfigOne(const TDestItemRef& item) {
   DestOptions()->Refresh();
 }
 
+void TNItemDestSetOptions::BeginRun() { contain_->BeginRun(); }
+
 std::string TNItemDestSetOptions::GetDescription() const { return contain_->GetFolder(); }
 
 // ---- item maps ----

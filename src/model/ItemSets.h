@@ -91,6 +91,8 @@ class TNItemDestSetOptions : public TDestSetOptions {
   std::string ClassName() const override { return "TNItemDestSetOptions"; }
   // The container's MakeItemDest, then the destination options' Refresh.
   void ConfigOne(const TDestItemRef& item) override;
+  // The container forgets the file names of the last run.
+  void BeginRun() override;
   // The container's folder.
   std::string GetDescription() const override;
 

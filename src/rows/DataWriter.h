@@ -2,8 +2,13 @@
 // drives it: InitBySourceTableStruct (when NeedInitBySourceTableStruct),
 // ReadSourceSample (when NeedReadSourceSample), BeforeWork, then per record
 // StartRecord, SetValue for each output column, Write, and finally
-// AfterWork. AfterWork is where files are finished and closed: a failure
-// there must raise (the output is incomplete).
+// AfterWork, or AbandonWork when the item failed. AfterWork is where files
+// are finished and put in place: a failure there must raise (the output is
+// incomplete). AbandonWork drops an unfinished output and leaves any earlier
+// file where it was; it never raises.
+//
+// Output I/O errors (EInOutError from BeforeWork, SetValue, Write or
+// AfterWork) are not record errors: they end the item as failed.
 //
 // SetValue's view is only valid during the call; a writer that needs the
 // text later copies it into its own buffer. A NULL value arrives as empty
@@ -31,6 +36,7 @@ class TDataWriter {
   virtual const TStringList& GetFieldNames() const = 0;
   virtual void BeforeWork() {}
   virtual void AfterWork() {}
+  virtual void AbandonWork() {}
   virtual void StartRecord() {}
   virtual void SetValue(int index, std::string_view value) { (void)index, (void)value; }
   virtual void Write() {}

@@ -1,7 +1,11 @@
 #include "services/AppConfig.h"
 
+#include <unistd.h>
+
 #include <optional>
 
+#include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/IniFile.h"
 #include "base/TextCodec.h"
 #include "services/Paths.h"
@@ -51,7 +55,14 @@ void LoadAppConfig(const std::string& fileName) {
       name.clear();
     }
   }
-  Slot() = name.empty() ? TAppConfig() : ReadAppConfig(name);
+  try {
+    Slot() = name.empty() ? TAppConfig() : ReadAppConfig(name);
+  } catch (const EInOutError& e) {
+    // A settings file that cannot be read must not keep the program from
+    // running; nothing else may be set up yet to report it.
+    WriteAll(STDERR_FILENO, std::string(e.what()) + " The default settings are used.\n");
+    Slot() = TAppConfig();
+  }
   SetSystemCodePage(Slot()->CodePage);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "base/Errors.h"
@@ -81,8 +83,15 @@ std::string LogTimeStamp() {
 void AppendLogLine(const std::string& fileName, const std::string& text) {
   if (fileName.empty()) return;
   std::lock_guard<std::mutex> guard(LineWriterLock());
-  int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Without blocking: a FIFO without a reader fails here instead of
+  // stopping the run; anything but a regular file is refused.
+  int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) throw EInOutError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EInOutError("Cannot open file \"" + fileName + "\". It is not a regular file.");
+  }
   // Another export holding the file: wait briefly, then report it the way
   // a sharing violation is reported.
   int tries = 0;
@@ -102,7 +111,30 @@ void AppendLogLine(const std::string& fileName, const std::string& text) {
     throw EInOutError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
 }
 
-void TFileLogAppender::Append(const std::string& text) { AppendLogLine(FileName, text); }
+void WriteLogLine(const std::string& fileName, const std::string& text) {
+  if (fileName.empty()) return;
+  static std::mutex fallbackLock;
+  static std::set<std::string> failed;
+  {
+    std::lock_guard<std::mutex> guard(fallbackLock);
+    if (failed.count(fileName) == 0) {
+      try {
+        AppendLogLine(fileName, text);
+        return;
+      } catch (const std::exception& e) {
+        failed.insert(fileName);
+        std::string notice = "Cannot write the log file \"" + fileName + "\": " + e.what() +
+                             " The log is written to standard error instead.\n";
+        WriteAll(STDERR_FILENO, notice);
+      }
+    }
+  }
+  std::string line = "[" + LogTimeStamp() + "] " + text + "\n";
+  std::lock_guard<std::mutex> guard(LineWriterLock());
+  WriteAll(STDERR_FILENO, line);
+}
+
+void TFileLogAppender::Append(const std::string& text) { WriteLogLine(FileName, text); }
 
 void TMemoryLogAppender::Append(const std::string& text) {
   std::string line = LogTimeStamp();

@@ -26,7 +26,8 @@ class TLogAppender {
   TLogLevel Threshold = TLogLevel::Debug;
 };
 
-// Appends every line to a file through AppendLogLine; errors reach the caller.
+// Appends every line to a file through WriteLogLine: a log file that cannot
+// be written falls back to standard error instead of stopping the run.
 class TFileLogAppender : public TLogAppender {
  public:
   explicit TFileLogAppender(std::string fileName) : FileName(std::move(fileName)) {}
@@ -83,11 +84,25 @@ class TLog {
 
 inline TLogger& GlobalLog() { return TLog::GetLogger("Global"); }
 
+// A warning about a run that its user must see, not only the debug log: to
+// "Global" and to "cmdline", whose file appender is a headless run's log.
+inline void LogRunWarning(const std::string& text) {
+  GlobalLog().Warn(text);
+  TLog::GetLogger("cmdline").Warn(text);
+}
+
 // Appends "[yyyy-mm-dd hh:mm:ss:zzz] <text>\r\n" to the file (UTF-8),
 // opening and closing it for each line so the line is on disk at once.
 // Does nothing for an empty file name. Raises EInOutError on failure;
 // "I/O error 32" when another writer holds the file locked.
 void AppendLogLine(const std::string& fileName, const std::string& text);
+
+// AppendLogLine for the logs of a run, which must never stop the run: when
+// the file cannot be written (a folder, a missing folder, a full disk, not a
+// regular file), standard error says so once and that line and every later
+// line for that file go to standard error instead. Never raises.
+// Thread-safe.
+void WriteLogLine(const std::string& fileName, const std::string& text);
 
 // Current local time as "yyyy-mm-dd hh:mm:ss:zzz", each ":" being the time
 // separator (":" until SetLogTimeSeparator is called).

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/StrUtils.h"
+#include "services/Log.h"
 
 namespace rowspill {
 
@@ -34,7 +37,11 @@ std::string& AppNameSetting() {
 std::string UserDirsDocuments() {
   const char* cfg = std::getenv("XDG_CONFIG_HOME");
   std::string base = (cfg && *cfg) ? cfg : HomeFolder() + "/.config";
-  std::ifstream in(base + "/user-dirs.dirs");
+  const std::string file = base + "/user-dirs.dirs";
+  std::string bytes;
+  if (ReadRegularFile(file, bytes) == ENODEV)
+    GlobalLog().Warn("Cannot read file \"" + file + "\". " + NotRegularFileText(file) + "; it is ignored.");
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     std::string t = Trim(line);

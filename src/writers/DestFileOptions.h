@@ -14,6 +14,9 @@ class TDestFileOptions : public TDataConvertModel {
  public:
   std::string DestFile;
   std::string Encoding = "ANSI";
+  // Not saved: false when DestFile is already a final path whose "#" are
+  // literal (a name made from a table name), so no date macro is expanded.
+  bool ExpandMacros = true;
 
   void SaveToIni(TIniFile& ini, const std::string& section) const override;
   void LoadFromIni(const TIniFile& ini, const std::string& section) override;

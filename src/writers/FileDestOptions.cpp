@@ -154,7 +154,7 @@ void TFileDestOptions::PrepareWriter() {
   ex.CreateWriter();
   auto* writer = dynamic_cast<TFileWriter*>(ex.Writer());
   if (!writer) throw EInvalidCast();
-  writer->SetFileName(FileOptions.DestFile);
+  writer->SetFileName(FileOptions.DestFile, FileOptions.ExpandMacros);
   writer->SetEncoding(FileOptions.Encoding);
   TTableStruct& st = ex.DestTableStruct();
   st.SetColumnNames(DestColumns);

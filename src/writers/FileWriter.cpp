@@ -10,9 +10,9 @@
 
 namespace rowspill {
 
-void TFileWriter::SetFileName(const std::string& name) {
+void TFileWriter::SetFileName(const std::string& name, bool expandMacros) {
   fileName_ = name;
-  realFileName_ = ExpandFileNameMacros(name);
+  realFileName_ = expandMacros ? ExpandFileNameMacros(name) : name;
 }
 
 void TFileWriter::SetFieldNames(const TStringList& names) {

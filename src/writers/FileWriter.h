@@ -23,8 +23,9 @@ class TFileWriter : public TDataWriter {
   // Output column name -> field type (case-insensitive lookup).
   const TFieldTypeMap& FieldTypes() const { return fieldTypes_; }
 
-  // FileName <- name; RealFileName <- the name with its date macros expanded.
-  void SetFileName(const std::string& name);
+  // FileName <- name; RealFileName <- the name with its date macros
+  // expanded (or the name as it is, when !expandMacros).
+  void SetFileName(const std::string& name, bool expandMacros = true);
   // One of "ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian".
   void SetEncoding(const std::string& name) { encoding_ = name; }
   // Replaces the output column names (the bad-record file's way).

@@ -35,9 +35,15 @@ void TFlatFileWriter::CloseFile() {
   if (!Stream) return;
   // Released even when closing fails: the file is closed either way.
   std::unique_ptr<TOutputFile> file = std::move(Stream);
-  file->Close();
+  file->Commit();
 }
 
 void TFlatFileWriter::AfterWork() { CloseFile(); }
+
+void TFlatFileWriter::AbandonWork() {
+  if (!Stream) return;
+  std::unique_ptr<TOutputFile> file = std::move(Stream);
+  file->Abandon();
+}
 
 }  // namespace rowspill

@@ -30,8 +30,11 @@ void TFolderContainOptions::LoadFromIni(const TIniFile& ini, const std::string& 
 void TFolderContainOptions::MakeItemDest(TDestOptions& itemDest, const TDestItemRef& item) {
   auto* dest = dynamic_cast<TFileDestOptions*>(&itemDest);
   if (!dest) throw EInvalidCast();
-  dest->FileOptions.DestFile = IncludeTrailingPathDelimiter(FolderOptions.DestFolder) +
-                               SanitizeItemName(item.ItemName) + "." + exportOptions_->GetDefaultExt();
+  // Date macros belong to the folder the user wrote; a "#" in a table name
+  // is part of the name.
+  dest->FileOptions.DestFile = ItemFilePath(IncludeTrailingPathDelimiter(ExpandFileNameMacros(FolderOptions.DestFolder)),
+                                            item.ItemName, "." + exportOptions_->GetDefaultExt());
+  dest->FileOptions.ExpandMacros = false;
   dest->FileOptions.Encoding = FolderOptions.Encoding;
   dest->ExportOptions().AssignFrom(*exportOptions_);
   dest->ExportOptions().SetTableName(item.TableName);

@@ -33,10 +33,11 @@ class TFolderContainOptions : public TDestSetContainOptions {
   void LoadFromIni(const TIniFile& ini, const std::string& section) override;
   std::string ClassName() const override { return "TFolderContainOptions"; }
 
-  // The item's DestFile <- DestFolder + "/" + the sanitised item name + "."
-  // + the default extension; its Encoding <- the folder's; its format
-  // options take the set's values and the item's table name. Raises
-  // EInvalidCast when `itemDest` is not a file destination.
+  // The item's DestFile <- DestFolder (date macros expanded) + "/" + the
+  // sanitised item name (made unique in the run and short enough, see
+  // ItemFilePath) + "." + the default extension; its Encoding <- the
+  // folder's; its format options take the set's values and the item's table
+  // name. Raises EInvalidCast when `itemDest` is not a file destination.
   void MakeItemDest(TDestOptions& itemDest, const TDestItemRef& item) override;
   // DestFolder.
   std::string GetFolder() const override { return FolderOptions.DestFolder; }

@@ -21,11 +21,18 @@ TEST(StringList, DelimitedTextRoundTrips) {
 }
 
 TEST(StringList, ReadingSplitsAtCommasAndUnquotedBlanks) {
+  using namespace std::string_view_literals;
   struct Case {
-    const char* text;
+    std::string_view text;
     std::vector<std::string> items;
   } cases[] = {
       {"a,b,c", {"a", "b", "c"}},
+      // A NUL separates like any other control character.
+      {"a\0b"sv, {"a", "b"}},
+      {"\0"sv, {}},
+      {"a,\0,b"sv, {"a", "", "b"}},
+      {"\"a\0b\",c"sv, {std::string("a\0b", 3), "c"}},
+      {"\"unterminated"sv, {"unterminated"}},
       {"a b", {"a", "b"}},
       {" a , b ", {"a", "b"}},
       {"\"a b\",c", {"a b", "c"}},

@@ -1,94 +1,9 @@
 // Headless runs of the real program against the sample server through the
 // FreeTDS ODBC driver: the example sessions, and the command-line rules.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
-
-#include "support/ProgramRun.h"
-#include "support/SampleServer.h"
-#include "support/TempDir.h"
+#include "cmdline/CmdLineFixture.h"
 
 namespace rowspill::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& p) { return ReadFileBytes(p.string()); }
-
-// Log lines without their time stamps.
-std::vector<std::string> LogLines(const fs::path& p) {
-  std::vector<std::string> out;
-  std::istringstream in(ReadText(p));
-  std::string line;
-  static const std::regex stamp(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] )");
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(std::regex_replace(line, stamp, ""));
-  }
-  return out;
-}
-
-// The session's stored (scrambled) password replaced by a wrong one in
-// clear text, which the logon accepts with PasswordEncrypted=0.
-std::string WrongPassword(const std::string& session) {
-  std::string t = std::regex_replace(session, std::regex("PasswordEncrypted=1"), "PasswordEncrypted=0");
-  return std::regex_replace(t, std::regex("\nPassword=[0-9a-fA-F]+"), "\nPassword=wrong");
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& want) {
-  for (const auto& l : lines)
-    if (l == want) return true;
-  return false;
-}
-
-class CmdLineRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_.AddLogin("demo", "demo");
-    server_.ExecSqlite("Demo", "dbo", ReadText(fs::path(ROWSPILL_SOURCE_DIR) / "examples/demo/Demo.dbo.sql"));
-    server_.Start();
-    work_ = dir_.Path();
-    fs::create_directories(work_ / "home/data");
-    fs::create_directories(work_ / "home/config");
-  }
-
-  // The example session with the server's port, written into the work folder.
-  fs::path Session(const std::string& name) {
-    std::string text = ReadText(fs::path(ROWSPILL_SOURCE_DIR) / "examples/sessions" / name);
-    text = std::regex_replace(text, std::regex("Port=14330"), "Port=" + std::to_string(server_.Port()));
-    fs::path p = work_ / name;
-    WriteFileBytes(p.string(), text);
-    return p;
-  }
-
-  // Runs the program in the work folder; returns its exit status.
-  int Run(const std::vector<std::string>& args) { return WaitForProgram(StartProgram(ROWSPILL_PROGRAM, work_, args)); }
-
-  void ExpectSameAsExpected(const fs::path& produced, const std::string& expectedName) {
-    fs::path expected = fs::path(ROWSPILL_SOURCE_DIR) / "tests/cmdline/expected" / expectedName;
-    ASSERT_TRUE(fs::exists(produced)) << produced;
-    EXPECT_EQ(ReadText(produced), ReadText(expected)) << produced << " differs from " << expected;
-  }
-
-  // Logon keys for runs without a session file (SQL scripts).
-  std::vector<std::string> LogonKeys() const {
-    return {"server=127.0.0.1", "port=" + std::to_string(server_.Port()), "database=Demo",
-            "username=demo", "password=demo", "auth=server"};
-  }
-  std::vector<std::string> With(std::vector<std::string> args) const {
-    for (auto& k : LogonKeys()) args.push_back(k);
-    return args;
-  }
-
-  SampleServer server_;
-  TempDir dir_;
-  fs::path work_;
-};
 
 TEST_F(CmdLineRun, TableSessionExportsCsvByteExact) {
   fs::path s = Session("customers.uld");

@@ -111,18 +111,19 @@ TEST_F(SshRun, SshServerDyingMidExportFailsTheItem) {
   TrustServer();
   fs::path log = work_ / "run.log";
   fs::path out = work_ / "output/big.csv";
+  // Rows go to the temporary file until the item ends.
+  fs::path partial = work_ / "output/big.csv.partial";
   pid_t pid = Spawn(Session("big.uld", true, "output/big.csv", "Big"), log);
-  for (int i = 0; i < 300 && !(fs::exists(out) && fs::file_size(out) > 0); ++i)
+  for (int i = 0; i < 300 && !(fs::exists(partial) && fs::file_size(partial) > 0); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(fs::exists(out)) << ReadFileBytes(log.string());
+  ASSERT_TRUE(fs::exists(partial)) << ReadFileBytes(log.string());
   sshd_->Kill();
   ASSERT_EQ(WaitForProgram(pid, 60), 0) << "the run must end, not hang on the dead tunnel";
   std::string text = ReadFileBytes(log.string());
   EXPECT_NE(text.find("Convert Failed"), std::string::npos) << text;
   EXPECT_EQ(text.find("Success"), std::string::npos) << text;
-  size_t rows = 0;
-  for (char c : ReadFileBytes(out.string())) rows += c == '\n';
-  EXPECT_LT(rows, 20001u) << "the export cannot have finished";
+  EXPECT_FALSE(fs::exists(out)) << "a cut export must not stand under the final name";
+  EXPECT_FALSE(fs::exists(partial));
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(ConverterFixture, FailedAfterWorkFailsTheItemWithoutEndEvent) {
   EXPECT_FALSE(Reader().IsOpen());
 }
 
-TEST_F(ConverterFixture, ItemFailingMidwayStillClosesItsOutput) {
+TEST_F(ConverterFixture, ItemFailingMidwayAbandonsItsOutput) {
   Make({"Orders", Names(1), NumberedRows(5, 1)});
   t->Dest().MakeWriter = [](const std::string&) {
     auto w = std::make_unique<test::TRecordingWriter>();
@@ -262,7 +262,8 @@ TEST_F(ConverterFixture, ItemFailingMidwayStillClosesItsOutput) {
   converter.Status().OnError = [](TConvertStatus&) -> void { throw EInOutError("I/O error 32"); };
   EXPECT_THROW(Run(), EInOutError);
   EXPECT_EQ(t->Writer()->Records, (TRows{{"1"}, {"2"}}));
-  EXPECT_EQ(t->Writer()->Calls, (std::vector<std::string>{"BeforeWork", "AfterWork"}));
+  // The half-written output never replaces the earlier file.
+  EXPECT_EQ(t->Writer()->Calls, (std::vector<std::string>{"BeforeWork", "AbandonWork"}));
   EXPECT_FALSE(t->Dest().WriterOpened);
   EXPECT_FALSE(Reader().IsOpen());
 }

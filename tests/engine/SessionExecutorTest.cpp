@@ -164,6 +164,24 @@ TEST_F(ExecutorFixture, LockedOutputGetsTheCloseFileHint) {
   EXPECT_EQ(Status(0), "Failed");
 }
 
+TEST_F(ExecutorFixture, OutputWriteErrorFailsTheItemAndAbandonsTheOutput) {
+  Make(TShape::OneToOne, {Table("Orders", 5)});
+  std::vector<std::string>* calls = nullptr;
+  t->Dest().MakeWriter = [&](const std::string&) {
+    auto w = std::make_unique<TRecordingWriter>();
+    int written = 0;
+    w->FailWriteIo = [written](const std::vector<std::string>&) mutable { return ++written == 3; };
+    calls = &w->Calls;
+    return w;
+  };
+  EXPECT_TRUE(executor.Execute());
+  EXPECT_EQ(Status(0), "Failed");
+  EXPECT_TRUE(HasLine("Cannot write file \"To File: memory\". No space left on device"));
+  EXPECT_EQ(executor.Converter().Status().ErrorCount, 0) << "counted as a refused record";
+  ASSERT_NE(calls, nullptr);
+  EXPECT_EQ(*calls, (std::vector<std::string>{"BeforeWork", "AbandonWork"}));
+}
+
 TEST_F(ExecutorFixture, RunWithoutConvertOutputerFails) {
   Make(TShape::OneToOne, {Table("Orders", 1)});
   struct PlainOutputer : TOutputer {
@@ -252,6 +270,28 @@ TEST_F(SharedWriterFixture, FailureToFinishFailsTheLastItem) {
   EXPECT_EQ(Status(1), "Failed");
   EXPECT_TRUE(HasLine("No space left on device"));
   EXPECT_EQ(Summary().back(), "DB: test, Table: dbo.B");
+}
+
+TEST_F(SharedWriterFixture, ItemFailingPartWayKeepsTheSharedOutputFromReplacingTheEarlierFile) {
+  MakeSet({Table("A", 2), Table("B", 3), Table("C", 1)});
+  std::vector<std::string>* writerCalls = nullptr;
+  auto make = t->Dest().MakeWriter;
+  t->Dest().MakeWriter = [&, make](const std::string& name) {
+    auto w = make(name);
+    auto* recording = static_cast<TRecordingWriter*>(w.get());
+    int written = 0;
+    // The fourth record is the second of B.
+    recording->FailWriteIo = [written](const std::vector<std::string>&) mutable { return ++written == 4; };
+    writerCalls = &recording->Calls;
+    return w;
+  };
+  EXPECT_TRUE(executor.Execute());
+  ASSERT_NE(writerCalls, nullptr);
+  EXPECT_EQ(*writerCalls, (std::vector<std::string>{"BeforeWork", "AbandonWork"}));
+  EXPECT_EQ(Status(0), "Success");
+  EXPECT_EQ(Status(1), "Failed");
+  EXPECT_EQ(Status(2), "Failed");
+  EXPECT_TRUE(HasLine("The output was not replaced, because an item of this run failed: To File: memory"));
 }
 
 TEST_F(SharedWriterFixture, SecondRunPreparesAndOpensAgain) {

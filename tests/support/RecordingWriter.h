@@ -22,7 +22,7 @@ class TRecordingWriter : public TDataWriter {
   }
 
   TStringList Names;
-  std::vector<std::string> Calls;  // "BeforeWork", "AfterWork"
+  std::vector<std::string> Calls;  // "BeforeWork", "AfterWork", "AbandonWork"
   std::vector<std::vector<std::string>> Records;
   std::vector<std::string> Current;
   bool NeedSample = false;
@@ -34,6 +34,8 @@ class TRecordingWriter : public TDataWriter {
   std::string TableSeen;
   std::function<bool(std::string_view)> RefuseValue;
   std::function<bool(const std::vector<std::string>&)> RefuseWrite;
+  // An output I/O error (a full disk) on the records it picks.
+  std::function<bool(const std::vector<std::string>&)> FailWriteIo;
   const char* FailBeforeWork = nullptr;  // EInOutError texts
   const char* FailAfterWork = nullptr;
   std::string Desc = "To File: memory";
@@ -55,6 +57,7 @@ class TRecordingWriter : public TDataWriter {
     Calls.push_back("AfterWork");
     if (FailAfterWork) throw EInOutError(FailAfterWork);
   }
+  void AbandonWork() override { Calls.push_back("AbandonWork"); }
   void StartRecord() override { Current.clear(); }
   void SetValue(int index, std::string_view value) override {
     if (RefuseValue && RefuseValue(value)) throw EConvertError("refused value " + std::string(value));
@@ -63,6 +66,7 @@ class TRecordingWriter : public TDataWriter {
   }
   void Write() override {
     if (RefuseWrite && RefuseWrite(Current)) throw EConvertError("refused record");
+    if (FailWriteIo && FailWriteIo(Current)) throw EInOutError("Cannot write file \"" + Desc + "\". No space left on device");
     Records.push_back(Current);
   }
   std::string GetDesc() const override { return Desc; }

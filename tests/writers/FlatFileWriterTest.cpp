@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -156,9 +157,10 @@ class FileSizeLimit {
   sighandler_t old_;
 };
 
-TEST(FlatFileWriter, WriteErrorWhileWritingSurfaces) {
+TEST(FlatFileWriter, WriteErrorWhileWritingSurfacesAndBreaksTheOutput) {
   TempDir dir;
   std::string f = dir.File("full.txt");
+  Export(f, "earlier");
   TTxtWriter w;
   Prepare(w, f);
   bool raised = false;
@@ -171,13 +173,20 @@ TEST(FlatFileWriter, WriteErrorWhileWritingSurfaces) {
       raised = true;
       EXPECT_EQ(std::string(e.what()).rfind("Cannot write file \"" + f + "\". ", 0), 0u) << e.what();
     }
+    // Part of the lost buffer may be in the file: nothing may follow it.
+    EXPECT_THROW(for (int i = 0; i < 10000; ++i) Line(w, "after"), EInOutError);
+    EXPECT_THROW(w.AfterWork(), EInOutError);
   }
   EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadFileBytes(f), "earlier\r\n");
+  EXPECT_FALSE(std::filesystem::exists(f + ".bak"));
+  EXPECT_FALSE(std::filesystem::exists(f + ".partial"));
 }
 
 TEST(FlatFileWriter, WriteErrorOnlySeenAtCloseSurfacesFromAfterWork) {
   TempDir dir;
   std::string f = dir.File("tail.txt");
+  Export(f, "earlier");
   TTxtWriter w;
   Prepare(w, f);
   FileSizeLimit limit(1000);
@@ -186,19 +195,93 @@ TEST(FlatFileWriter, WriteErrorOnlySeenAtCloseSurfacesFromAfterWork) {
   for (int i = 0; i < 100; ++i) Line(w, std::string(40, 'y'));
   EXPECT_THROW(w.AfterWork(), EInOutError);
   EXPECT_FALSE(w.IsOpen());
+  EXPECT_EQ(ReadFileBytes(f), "earlier\r\n");
+  EXPECT_FALSE(std::filesystem::exists(f + ".partial"));
 }
 
-TEST(FlatFileWriter, DestroyingAnOpenWriterClosesTheFile) {
+TEST(FlatFileWriter, OutputIsInvisibleUntilCommittedAndAbandoningKeepsTheEarlierFile) {
   TempDir dir;
   std::string f = dir.File("d.txt");
+  Export(f, "earlier");
   {
     TTxtWriter w;
     Prepare(w, f);
     w.BeforeWork();
-    Line(w, "kept");
+    Line(w, "half");
+    EXPECT_EQ(ReadFileBytes(f), "earlier\r\n");
+    EXPECT_TRUE(std::filesystem::exists(f + ".partial"));
+    w.AbandonWork();
+    EXPECT_FALSE(w.IsOpen());
   }
-  EXPECT_EQ(ReadFileBytes(f), "kept\r\n");
+  {
+    // Destroying an open writer abandons its output too.
+    TTxtWriter w;
+    Prepare(w, f);
+    w.BeforeWork();
+    Line(w, "dropped");
+  }
+  EXPECT_EQ(ReadFileBytes(f), "earlier\r\n");
+  EXPECT_FALSE(std::filesystem::exists(f + ".partial"));
+  EXPECT_FALSE(std::filesystem::exists(f + ".bak"));
   Export(f, "next");  // the lock was released with the writer
+  EXPECT_EQ(ReadFileBytes(f), "next\r\n");
+  EXPECT_EQ(ReadFileBytes(f + ".bak"), "earlier\r\n");
+}
+
+TEST(FlatFileWriter, StalePartialFileOfADeadRunIsReused) {
+  TempDir dir;
+  std::string f = dir.File("s.txt");
+  WriteFileBytes(f + ".partial", "left by a run that was killed");
+  Export(f, "fresh");
+  EXPECT_EQ(ReadFileBytes(f), "fresh\r\n");
+  EXPECT_FALSE(std::filesystem::exists(f + ".partial"));
+}
+
+TEST(FlatFileWriter, SpecialFilesAreRefusedAndLeftAlone) {
+  TempDir dir;
+  struct Case {
+    std::string fifo;  // made a FIFO
+    std::string output;
+  } cases[] = {
+      {dir.File("f.txt"), dir.File("f.txt")},
+      {dir.File("g.txt.bak"), dir.File("g.txt")},
+      {dir.File("h.txt.partial"), dir.File("h.txt")},
+  };
+  for (const auto& c : cases) {
+    if (c.output != c.fifo) Export(c.output, "earlier");
+    ASSERT_EQ(mkfifo(c.fifo.c_str(), 0644), 0);
+    TTxtWriter w;
+    Prepare(w, c.output);
+    try {
+      w.BeforeWork();
+      Line(w, "x");
+      w.AfterWork();
+      ADD_FAILURE() << c.fifo << ": no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + c.fifo + "\" is not a regular file"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(std::filesystem::status(c.fifo).type(), std::filesystem::file_type::fifo);
+    if (c.output != c.fifo) {
+      EXPECT_EQ(ReadFileBytes(c.output), "earlier\r\n");
+    }
+  }
+}
+
+TEST(FileNames, SiblingNamesFitTheFileSystem) {
+  TempDir dir;
+  const std::string cjk3 = "\xe8\xa1\xa8";
+  std::string name;
+  for (int i = 0; i < 83; ++i) name += cjk3;  // 249 bytes
+  std::string f = dir.File(name + ".csv");   // 253 bytes: fits, its ".bak" does not
+  Export(f, "one");
+  Export(f, "two");
+  EXPECT_EQ(ReadFileBytes(f), "two\r\n");
+  std::string bak = SiblingName(f, ".bak");
+  EXPECT_LE(ExtractFileName(bak).size(), 255u);
+  EXPECT_EQ(ReadFileBytes(bak), "one\r\n");
+  // Cut at a character boundary.
+  EXPECT_EQ(ShortenUtf8(cjk3 + cjk3, 5), cjk3);
+  EXPECT_EQ(ShortenUtf8("abc", 5), "abc");
 }
 
 TEST(FileNames, DateMacrosExpandIgnoringCase) {
