@@ -1,11 +1,5 @@
 #include "writers/formats/excel/DirectExcelWriter.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -14,6 +8,7 @@
 #include "services/AppConfig.h"
 #include "base/Errors.h"
 #include "base/FieldType.h"
+#include "writers/OutputFile.h"
 #include "writers/formats/excel/Workbook.h"
 
 namespace rowspill {
@@ -27,53 +22,6 @@ constexpr int kExactDigits = 15;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-// Where the workbook is written until it is put in place: a temporary name
-// beside the output, locked so two exports into one file cannot meet.
-class TWorkbookOutput {
- public:
-  ~TWorkbookOutput() { Abandon(); }
-  void Create(const std::string& fileName, bool backup) {
-    fileName_ = fileName;
-    temp_ = fileName + ".partial";
-    backup_ = backup;
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EInOutError("Cannot create file \"" + temp_ + "\". " + std::strerror(errno));
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-      throw EInOutError("I/O error 32");
-    }
-  }
-  const std::string& TempPath() const { return temp_; }
-  void Commit() {
-    if (fd_ < 0) return;
-    struct stat st;
-    if (backup_ && ::stat(fileName_.c_str(), &st) == 0) {
-      std::string bak = fileName_ + ".bak";
-      ::unlink(bak.c_str());
-      if (::rename(fileName_.c_str(), bak.c_str()) != 0) Fail("rename", errno);
-    }
-    if (::rename(temp_.c_str(), fileName_.c_str()) != 0) Fail("rename", errno);
-    ::close(fd_);
-    fd_ = -1;
-  }
-  void Abandon() {
-    if (fd_ < 0) return;
-    ::unlink(temp_.c_str());
-    ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  [[noreturn]] void Fail(const char* what, int err) {
-    Abandon();
-    throw EInOutError(std::string("Cannot ") + what + " file \"" + fileName_ + "\". " + std::strerror(err));
-  }
-  std::string fileName_, temp_;
-  bool backup_ = false;
-  int fd_ = -1;
-};
 
 TDirectExcelWriter::TDirectExcelWriter() = default;
 
@@ -147,7 +95,7 @@ void TDirectExcelWriter::OpenWorkbook() {
   // The existing workbook is opened before the output: its own file must
   // be read as it was, whatever happens to that name afterwards.
   std::string existing = NewFile ? std::string() : file;
-  auto output = std::make_unique<TWorkbookOutput>();
+  auto output = std::make_unique<TOutputFile>();
   output->Create(file, true);
   try {
     book_ = IsExcel2007Name(file) ? OpenXlsxWorkbook(existing, output->TempPath())
@@ -234,7 +182,7 @@ void TDirectExcelWriter::CloseWorkbook() {
     EndCurrentSheet();
     book_->Save();
     book_.reset();
-    std::unique_ptr<TWorkbookOutput> output = std::move(output_);
+    std::unique_ptr<TOutputFile> output = std::move(output_);
     output->Commit();
   } catch (...) {
     AbandonWork();

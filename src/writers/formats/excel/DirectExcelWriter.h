@@ -21,7 +21,7 @@
 
 namespace rowspill {
 
-class TWorkbookOutput;
+class TOutputFile;
 class TWorkbook;
 
 class TDirectExcelWriter : public TExcelWriter {
@@ -29,7 +29,7 @@ class TDirectExcelWriter : public TExcelWriter {
   TDirectExcelWriter();
   ~TDirectExcelWriter() override;
 
-  void AbandonWork();
+  void AbandonWork() override;
   std::string ClassName() const override { return "TDirectExcelWriter"; }
 
   // How a value of a numeric column is written.
@@ -58,7 +58,7 @@ class TDirectExcelWriter : public TExcelWriter {
   void RefreshColumns();
 
   std::unique_ptr<TWorkbook> book_;
-  std::unique_ptr<TWorkbookOutput> output_;
+  std::unique_ptr<TOutputFile> output_;
   bool sheetOpen_ = false;
   std::vector<TColumn> columns_;
   uint64_t columnsVersion_ = 0;

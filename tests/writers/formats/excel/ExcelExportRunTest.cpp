@@ -2,15 +2,12 @@
 // server through unixODBC and FreeTDS; the workbooks are judged by
 // openpyxl, xlrd and LibreOffice.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "support/SampleServer.h"
 #include "support/TempDir.h"
 #include "support/WorkbookOracle.h"
@@ -89,27 +86,13 @@ class ExcelExportRun : public ::testing::Test {
 
   // Runs the program in the work folder; returns the log. `fileLimit`
   // bounds the size of every file it writes, as a full disk would.
-  std::string Run(const fs::path& session, rlim_t fileLimit = RLIM_INFINITY) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (fileLimit != RLIM_INFINITY) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {fileLimit, fileLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      if (chdir(work_.c_str()) != 0) _exit(127);
-      setenv("XDG_DATA_HOME", (work_ / "home/data").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (work_ / "home/config").c_str(), 1);
-      unsetenv("DISPLAY");
-      std::string prog = ROWSPILL_PROGRAM;
-      std::string a1 = "session=" + session.string(), a2 = "logfile=" + (work_ / "run.log").string();
-      char* argv[] = {prog.data(), a1.data(), a2.data(), nullptr};
-      execv(prog.c_str(), argv);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string Run(const fs::path& session, rlim_t fileLimit = 0) {
+    ProgramOptions options;
+    options.fileSizeLimit = fileLimit;
+    EXPECT_EQ(WaitForProgram(StartProgram(ROWSPILL_PROGRAM, work_,
+                                          {"session=" + session.string(), "logfile=" + (work_ / "run.log").string()},
+                                          options)),
+              0);
     return ReadFileBytes((work_ / "run.log").string());
   }
 
