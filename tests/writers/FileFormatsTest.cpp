@@ -56,7 +56,9 @@ TEST(FileFormats, OptionsAreMadeFromTheDescription) {
       auto options = NewFileExportOptions(w);
       EXPECT_EQ(options->ClassName(), className) << w;
       // A workbook's extension chooses its version, so its options name none.
-      if (f.Type.Name != "Excel") EXPECT_EQ(options->GetDefaultExt(), f.DefaultExt()) << w;
+      if (f.Type.Name != "Excel") {
+        EXPECT_EQ(options->GetDefaultExt(), f.DefaultExt()) << w;
+      }
       TFileDestOptions dest(w);
       EXPECT_EQ(dest.ExportOptions().ClassName(), className) << w;
     }
