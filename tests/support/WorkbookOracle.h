@@ -49,3 +49,10 @@ const TOracleSheet* FindSheet(const TOracleBook& book, const std::string& name);
 std::string CompareSheet(const std::vector<std::vector<std::string>>& expected, const TOracleSheet& actual);
 
 }  // namespace rowspill::test
+
+// Skips the test, saying why, when the named oracle cannot run here.
+#define SKIP_WITHOUT(tool)                                  \
+  do {                                                      \
+    std::string why_ = ::rowspill::test::OracleMissing(tool); \
+    if (!why_.empty()) GTEST_SKIP() << why_;                \
+  } while (0)

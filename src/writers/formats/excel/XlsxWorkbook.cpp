@@ -349,6 +349,8 @@ class TXlsxWorkbook final : public TWorkbook {
   const TSheetScanResult& ScanSheet(const TSheet& sheet) const;
   TZipWriter& Output();
   void StartSheetEntry(TSheet& sheet);
+  // The worksheet head of a sheet written from its first row.
+  void StartEmptySheetData();
   void DropPart(const std::string& part);
   void DropCalcChain();
   std::string NewSheetPart() const;
@@ -665,6 +667,10 @@ void TXlsxWorkbook::BeginNewSheet(const std::string& name, const std::string& be
   sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(position), std::move(s));
   current_ = static_cast<int>(position);
   StartSheetEntry(sheets_[position]);
+  StartEmptySheetData();
+}
+
+void TXlsxWorkbook::StartEmptySheetData() {
   mode_ = TMode::New;
   appendBase_ = 0;
   std::string head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -687,12 +693,7 @@ void TXlsxWorkbook::BeginReplaceSheet(const std::string& name) {
   s.Scan.reset();
   current_ = i;
   StartSheetEntry(s);
-  mode_ = TMode::New;
-  appendBase_ = 0;
-  std::string head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                     "\r\n<worksheet xmlns=\"" + sheetNamespace_ + "\" xmlns:r=\"" + relNamespace_ + "\"><sheetData>";
-  out_->Write(head);
-  rows_ = std::make_unique<TXlsxSheetWriter>(*out_, 0, kMaxRows, kMaxColumns);
+  StartEmptySheetData();
 }
 
 void TXlsxWorkbook::CopyRanges(const std::string& part, const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {

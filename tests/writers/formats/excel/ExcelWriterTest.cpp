@@ -25,12 +25,6 @@ using test::OracleMissing;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-#define SKIP_WITHOUT(tool)                 \
-  do {                                     \
-    std::string why = OracleMissing(tool); \
-    if (!why.empty()) GTEST_SKIP() << why; \
-  } while (0)
-
 struct TColumnDef {
   std::string Name;
   TFieldType Type;

@@ -20,12 +20,6 @@ using test::OracleMissing;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-#define SKIP_WITHOUT(tool)                                                     \
-  do {                                                                         \
-    std::string why = OracleMissing(tool);                                     \
-    if (!why.empty()) GTEST_SKIP() << why;                                     \
-  } while (0)
-
 // Writes rows given in the oracle's cell forms ("s:" text, "n:" number,
 // "" nothing) into the current sheet.
 void WriteRows(TWorkbook& book, const Rows& rows) {
