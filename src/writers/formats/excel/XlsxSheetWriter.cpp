@@ -20,13 +20,13 @@ struct TByteClass {
   unsigned char c[256];
   constexpr TByteClass() : c() {
     for (int i = 0; i < 0x20; ++i) c[i] = 2;
-    c['\t'] = 0;
-    c['\n'] = 0;
-    c['\r'] = 3;
-    c['&'] = 1;
-    c['<'] = 1;
-    c['>'] = 1;
-    c['_'] = 4;
+    c[static_cast<unsigned char>('\t')] = 0;
+    c[static_cast<unsigned char>('\n')] = 0;
+    c[static_cast<unsigned char>('\r')] = 3;
+    c[static_cast<unsigned char>('&')] = 1;
+    c[static_cast<unsigned char>('<')] = 1;
+    c[static_cast<unsigned char>('>')] = 1;
+    c[static_cast<unsigned char>('_')] = 4;
     for (int i = 0x80; i < 0x100; ++i) c[i] = 5;
   }
 };
