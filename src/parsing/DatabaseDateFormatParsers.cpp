@@ -1,5 +1,6 @@
 #include "parsing/DatabaseDateFormatParsers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -146,6 +147,31 @@ std::string EscapeSqlQuotes(std::string_view s) {
   std::string r(s);
   text::ReplaceAll(r, "'", "''");
   return r;
+}
+
+// The longest run of "f" in a format name: its fraction digits.
+std::size_t FractionDigitsOf(std::string_view formatName) {
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < formatName.size();) {
+    std::size_t j = i;
+    while (j < formatName.size() && formatName[j] == 'f') ++j;
+    longest = std::max(longest, j - i);
+    i = j == i ? i + 1 : j;
+  }
+  return longest;
+}
+
+// Drops fraction digits beyond 'keep': the fraction is the digit run after
+// the first "." that follows the first ":" (the time's), so a date with dots
+// and an offset after the time stay whole.
+void CutFraction(std::string& work, std::size_t keep) {
+  std::size_t colon = work.find(':');
+  if (colon == std::string::npos) return;
+  std::size_t dot = work.find('.', colon);
+  if (dot == std::string::npos) return;
+  std::size_t end = dot + 1;
+  while (end < work.size() && text::IsDigit(work[end])) ++end;
+  if (end - dot - 1 > keep) work.erase(dot + 1 + keep, end - dot - 1 - keep);
 }
 
 // ---- SQL Server rewrite codes -------------------------------------------
@@ -596,7 +622,10 @@ void TDB2DateFormatParser::Prepare() {
 
 namespace {
 
-enum TMysqlRewrite { myUnchanged, myDropLast, myZoneThenDropLast, myAmToEnd, myYearBeforeOffset };
+enum TMysqlRewrite { myUnchanged, myCutFraction, myZoneThenCutFraction, myAmToEnd, myYearBeforeOffset };
+
+// The server reads six fraction digits; more fail a strict insert.
+constexpr std::size_t kMysqlFractionDigits = 6;
 
 }  // namespace
 
@@ -608,7 +637,20 @@ std::string TMysqlDateFormatParser::ToDBNotation(std::string_view formatName) co
       {"yyyy", "%Y"}, {"yy", "%y"}, {"mm", "%m"}, {"mon", "%M"}, {"dy", "%w"}, {"dd", "%d"},
       {"hh24", "%H"}, {"hh", "%h"}, {"mi", "%i"}, {"ss", "%s"}, {"AM", "%p"}};
   for (const auto& [from, to] : kMap) text::ReplaceAll(r, from, to);
-  return ReplaceFractionRuns(r, [](std::size_t) { return std::string("%f"); });
+  // The "f" of a "%f" already there stays: the statement builder passes a
+  // notation through here once more (IsoFormatFor), and "%%f" would be a
+  // literal percent sign to the server.
+  std::string out;
+  out.reserve(r.size());
+  for (std::size_t i = 0; i < r.size();) {
+    if (r[i] == 'f' && !(i > 0 && r[i - 1] == '%')) {
+      while (i < r.size() && r[i] == 'f') ++i;
+      out.append("%f");
+    } else {
+      out.push_back(r[i++]);
+    }
+  }
+  return out;
 }
 
 std::string TMysqlDateFormatParser::ToDBFunctionFormat(std::string_view format, TFieldType) const {
@@ -623,27 +665,31 @@ void TMysqlDateFormatParser::InitRewriteFormats() {
   for (const TDateFormatEntry& e : DateFormatTable()) {
     if (!text::Contains(e.Name, "TZR")) continue;
     int code = myUnchanged;
-    if (e.Name == "yyyy-mm-dd hh24:mi:ss.fffffff TZR") code = myZoneThenDropLast;
+    if (e.Name == "yyyy-mm-dd hh24:mi:ss.fffffff TZR") code = myZoneThenCutFraction;
     if (e.Name == "dy mon dd hh24:mi:ss TZR yyyy") code = myYearBeforeOffset;
     AddRewriteFormat(e.Name, code);
   }
-  AddRewriteFormat("yyyy-mm-dd hh24:mi:ss.fffffff", myDropLast);
+  AddRewriteFormat("yyyy-mm-dd hh24:mi:ss.fffffff", myCutFraction);
   AddRewriteFormat("yyyy/mm/dd AM hh:mi:ss", myAmToEnd);
   AddRewriteFormat("yyyy-mm-dd AM hh:mi:ss", myAmToEnd);
   AddRewriteFormat("dy, dd mon yyyy", myUnchanged);
+  // Every other layout with a longer fraction than the server reads.
+  for (const TDateFormatEntry& e : DateFormatTable()) {
+    if (text::Contains(e.Name, "TZR") || e.Name == "yyyy-mm-dd hh24:mi:ss.fffffff") continue;
+    if (FractionDigitsOf(e.Name) > kMysqlFractionDigits) AddRewriteFormat(e.Name, myCutFraction);
+  }
 }
 
 void TMysqlDateFormatParser::Rewrite() {
   std::string& work = Work();
   switch (Effective().RewriteCode) {
-    case myDropLast:
-      // The server keeps six fraction digits.
-      if (!work.empty()) work.pop_back();
+    case myCutFraction:
+      CutFraction(work, kMysqlFractionDigits);
       break;
-    case myZoneThenDropLast:
+    case myZoneThenCutFraction:
       StripTimeZoneAlways();
       TrimWork();
-      if (!work.empty()) work.pop_back();
+      CutFraction(work, kMysqlFractionDigits);
       MarkZoneStripped();
       break;
     case myAmToEnd: {
@@ -738,11 +784,7 @@ void TOracleDateFormatParser::Rewrite() {
     return;
   }
   // Seven fraction digits cut to the six the format allows.
-  std::size_t dot = work.find('.');
-  if (dot == std::string::npos) return;
-  std::size_t end = dot + 1;
-  while (end < work.size() && text::IsDigit(work[end])) ++end;
-  if (end - dot - 1 > 6) work.erase(dot + 7, end - dot - 7);
+  CutFraction(work, 6);
 }
 
 void TOracleDateFormatParser::Prepare() {
@@ -794,6 +836,16 @@ std::string TPostgresDateFormatParser::ToDBFunctionFormat(std::string_view forma
   text::ReplaceAll(f, "TZR", "");
   return f;
 }
+
+// The server's "US" reads at most six fraction digits and refuses a value
+// with more; the seventh and later digits go.
+void TPostgresDateFormatParser::InitRewriteFormats() {
+  for (const TDateFormatEntry& e : DateFormatTable()) {
+    if (FractionDigitsOf(e.Name) > 6) AddRewriteFormat(e.Name, 0);
+  }
+}
+
+void TPostgresDateFormatParser::Rewrite() { CutFraction(Work(), 6); }
 
 void TPostgresDateFormatParser::Prepare() {
   LocalAmPmStep();

@@ -95,6 +95,8 @@ class TPostgresDateFormatParser final : public TDateFormatParser {
   std::string ToDBFunctionFormat(std::string_view format, TFieldType fieldType) const override;
 
  protected:
+  void InitRewriteFormats() override;
+  void Rewrite() override;
   void Prepare() override;
 };
 

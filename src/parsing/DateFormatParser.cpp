@@ -27,6 +27,13 @@ TRole RoleOfToken(std::string_view token) {
   return TRole::None;
 }
 
+// "(\d)" or "(\d{n})": a run of digits of one fixed length.
+bool IsDigitRunGroup(std::string_view group) {
+  if (group == R"((\d))") return true;
+  if (group.size() < 7 || group.substr(0, 4) != R"((\d{)" || group.substr(group.size() - 2) != "})") return false;
+  return text::IsDigits(group.substr(4, group.size() - 6), 1, 2);
+}
+
 // The role of every capture group of every table row, found by looking the
 // pattern's groups up in the token table.
 struct TGroupRoles {
@@ -36,7 +43,6 @@ struct TGroupRoles {
     for (const TDateFormatEntry& e : DateFormatTable()) {
       std::vector<TRole> roles;
       std::string_view p = e.Pattern;
-      bool secondSeen = false;
       for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i] != '(') continue;
         std::size_t close = p.find(')', i + 1);
@@ -50,10 +56,10 @@ struct TGroupRoles {
             break;
           }
         }
-        // Digits after the seconds are a fraction, whatever their count; the
-        // two-digit form would otherwise be read as a year.
-        if (secondSeen && (group == R"((\d))" || group == R"((\d{2}))")) role = TRole::Fraction;
-        if (role == TRole::Second) secondSeen = true;
+        // Digits right after the seconds are a fraction, whatever their
+        // count; the two- and four-digit forms would otherwise be read as a
+        // year (a year later on, as in "... TZR yyyy", stays one).
+        if (!roles.empty() && roles.back() == TRole::Second && IsDigitRunGroup(group)) role = TRole::Fraction;
         roles.push_back(role);
         i = close;
       }

@@ -266,6 +266,132 @@ TEST(ToDBFunctionFormat, PerDatabase) {
             "TO_DATE(to_char(TO_TIMESTAMP(ParamName,'YYYY''MM.FF3'),'YYYY-MM-DD HH24:MI:SS'),'YYYY-MM-DD HH24:MI:SS')");
 }
 
+// Every parser, in this order, for the texts the database layer writes.
+constexpr std::string_view kEveryDb[] = {"", "MsSql", "Access", "DBF", "DB2", "Mysql", "Oracle", "Postgres", "Sqlite"};
+
+struct TEveryDbCase {
+  const char* Value;
+  const char* Format;
+  const char* Expected[std::size(kEveryDb)];
+};
+
+// The value a SQL script gets for each layout the database layer writes,
+// with the column's format given in the parser's own notation as the SQL
+// writer gives it. The SQL Server and SQLite literals and the function-based
+// targets drop the offset (Oracle reads it with TZH:TZM); Access and DBF
+// drop the fraction; MySQL and PostgreSQL read at most six fraction digits.
+TEST(ConvertValue, TextsOfTheDatabaseLayerPerDatabase) {
+  const char* t1 = "13:45:07.5";
+  const char* t7 = "13:45:07.1234567";
+  const char* d4 = "2024-02-09 13:45:07.1234";
+  const char* d5 = "2024-02-09 13:45:07.00501";
+  const char* d8 = "2024-02-09 13:45:07.12345678";
+  const char* d = "2024-02-09 13:45:07";
+  const TEveryDbCase cases[] = {
+      {t1, "hh24:mi:ss.f", {t1, t1, "13:45:07", "13:45:07", t1, t1, t1, t1, t1}},
+      {"13:45:07.25", "hh24:mi:ss.ff",
+       {"13:45:07.25", "13:45:07.25", "13:45:07", "13:45:07", "13:45:07.25", "13:45:07.25", "13:45:07.25",
+        "13:45:07.25", "13:45:07.25"}},
+      {"13:45:07.125", "hh24:mi:ss.fff",
+       {"13:45:07.125", "13:45:07.125", "13:45:07", "13:45:07", "13:45:07.125", "13:45:07.125", "13:45:07.125",
+        "13:45:07.125", "13:45:07.125"}},
+      {"13:45:07.0625", "hh24:mi:ss.ffff",
+       {"13:45:07.0625", "13:45:07.0625", "13:45:07", "13:45:07", "13:45:07.0625", "13:45:07.0625", "13:45:07.0625",
+        "13:45:07.0625", "13:45:07.0625"}},
+      {"13:45:07.12345", "hh24:mi:ss.fffff",
+       {"13:45:07.12345", "13:45:07.12345", "13:45:07", "13:45:07", "13:45:07.12345", "13:45:07.12345",
+        "13:45:07.12345", "13:45:07.12345", "13:45:07.12345"}},
+      {"13:45:07.123456", "hh24:mi:ss.ffffff",
+       {"13:45:07.123456", "13:45:07.123456", "13:45:07", "13:45:07", "13:45:07.123456", "13:45:07.123456",
+        "13:45:07.123456", "13:45:07.123456", "13:45:07.123456"}},
+      {t7, "hh24:mi:ss.fffffff", {t7, t7, "13:45:07", "13:45:07", t7, "13:45:07.123456", t7, "13:45:07.123456", t7}},
+      {d4, "yyyy-mm-dd hh24:mi:ss.ffff", {d4, d4, d, d, d4, d4, d4, d4, d4}},
+      {d5, "yyyy-mm-dd hh24:mi:ss.fffff", {d5, d5, d, d, d5, d5, d5, d5, d5}},
+      {d8, "yyyy-mm-dd hh24:mi:ss.ffffffff",
+       {d8, d8, d, d, d8, "2024-02-09 13:45:07.123456", d8, "2024-02-09 13:45:07.123456", d8}},
+      {"2024-02-09 13:45:07 +02:00", "yyyy-mm-dd hh24:mi:ss TZR",
+       {"2024-02-09 13:45:07 +02:00", d, d, d, d, d, "2024-02-09 13:45:07 +02:00", d, d}},
+      {"2024-02-09 13:45:07.5 -05:00", "yyyy-mm-dd hh24:mi:ss.f TZR",
+       {"2024-02-09 13:45:07.5 -05:00", "2024-02-09 13:45:07.5", d, d, "2024-02-09 13:45:07.5",
+        "2024-02-09 13:45:07.5", "2024-02-09 13:45:07.5 -05:00", "2024-02-09 13:45:07.5", "2024-02-09 13:45:07.5"}},
+      {"2024-02-09 13:45:07.25 +14:00", "yyyy-mm-dd hh24:mi:ss.ff TZR",
+       {"2024-02-09 13:45:07.25 +14:00", "2024-02-09 13:45:07.25", d, d, "2024-02-09 13:45:07.25",
+        "2024-02-09 13:45:07.25", "2024-02-09 13:45:07.25 +14:00", "2024-02-09 13:45:07.25", "2024-02-09 13:45:07.25"}},
+      {"2024-02-09 13:45:07.125 +00:00", "yyyy-mm-dd hh24:mi:ss.fff TZR",
+       {"2024-02-09 13:45:07.125 +00:00", "2024-02-09 13:45:07.125", d, d, "2024-02-09 13:45:07.125",
+        "2024-02-09 13:45:07.125", "2024-02-09 13:45:07.125 +00:00", "2024-02-09 13:45:07.125",
+        "2024-02-09 13:45:07.125"}},
+      {"2024-02-09 13:45:07.0625 -12:00", "yyyy-mm-dd hh24:mi:ss.ffff TZR",
+       {"2024-02-09 13:45:07.0625 -12:00", "2024-02-09 13:45:07.0625", d, d, "2024-02-09 13:45:07.0625",
+        "2024-02-09 13:45:07.0625", "2024-02-09 13:45:07.0625 -12:00", "2024-02-09 13:45:07.0625",
+        "2024-02-09 13:45:07.0625"}},
+      {"2024-02-09 13:45:07.00501 +05:30", "yyyy-mm-dd hh24:mi:ss.fffff TZR",
+       {"2024-02-09 13:45:07.00501 +05:30", d5, d, d, d5, d5, "2024-02-09 13:45:07.00501 +05:30", d5, d5}},
+      {"2024-02-09 13:45:07.123456 +01:00", "yyyy-mm-dd hh24:mi:ss.ffffff TZR",
+       {"2024-02-09 13:45:07.123456 +01:00", "2024-02-09 13:45:07.123456", d, d, "2024-02-09 13:45:07.123456",
+        "2024-02-09 13:45:07.123456", "2024-02-09 13:45:07.123456 +01:00", "2024-02-09 13:45:07.123456",
+        "2024-02-09 13:45:07.123456"}},
+      {"2024-02-09 13:45:07.1234567 +01:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
+       {"2024-02-09 13:45:07.1234567 +01:00", "2024-02-09 13:45:07.1234567", d, d, "2024-02-09 13:45:07.1234567",
+        "2024-02-09 13:45:07.123456", "2024-02-09 13:45:07.123456 +01:00", "2024-02-09 13:45:07.123456",
+        "2024-02-09 13:45:07.1234567"}},
+  };
+  for (std::size_t i = 0; i < std::size(kEveryDb); ++i) {
+    auto p = Parser(kEveryDb[i]);
+    for (const TEveryDbCase& c : cases) {
+      ASSERT_EQ(p->DetectFormat(c.Value), c.Format) << c.Value;
+      const std::string notation = p->ToDBNotation(c.Format);
+      EXPECT_EQ(p->ConvertValue(c.Value, notation), c.Expected[i]) << kEveryDb[i] << ": " << c.Value << " / " << notation;
+      // A value of another length under the same notation is rewritten by its
+      // own layout (MySQL's "%f" stands for every length).
+      EXPECT_EQ(p->ConvertValue(c.Value, "detect per record"), c.Expected[i]) << kEveryDb[i] << ": " << c.Value;
+    }
+  }
+}
+
+struct TFunctionFormatCase {
+  const char* DbType;
+  const char* Format;
+  const char* FunctionFormat;
+};
+
+// What the SQL writer wraps a column's parameter in, from the column's
+// notation, for the targets that convert with a function.
+TEST(ToDBFunctionFormat, LayoutsOfTheDatabaseLayer) {
+  const TFunctionFormatCase cases[] = {
+      {"DB2", "hh24:mi:ss.fffffff", "HH24:MI:SS.FF7"},
+      {"DB2", "yyyy-mm-dd hh24:mi:ss.ffffffff", "YYYY-MM-DD HH24:MI:SS.FF8"},
+      {"DB2", "yyyy-mm-dd hh24:mi:ss TZR", "YYYY-MM-DD HH24:MI:SS"},
+      {"DB2", "yyyy-mm-dd hh24:mi:ss.fff TZR", "YYYY-MM-DD HH24:MI:SS.FF3"},
+      // A notation passed through once more keeps "%f" (not "%%f").
+      {"Mysql", "hh24:mi:ss.fffffff", "%H:%i:%s.%f"},
+      {"Mysql", "yyyy-mm-dd hh24:mi:ss.ffff", "%Y-%m-%d %H:%i:%s.%f"},
+      {"Mysql", "yyyy-mm-dd hh24:mi:ss.fff", "%Y-%m-%d %H:%i:%s.%f"},
+      {"Mysql", "yyyy-mm-dd hh24:mi:ss TZR", "%Y-%m-%d %H:%i:%s"},
+      {"Mysql", "yyyy-mm-dd hh24:mi:ss.fff TZR", "%Y-%m-%d %H:%i:%s.%f"},
+      {"Oracle", "hh24:mi:ss.fffffff",
+       "TO_DATE(to_char(TO_TIMESTAMP(ParamName,'HH24:MI:SS.FF7'),'YYYY-MM-DD HH24:MI:SS'),'YYYY-MM-DD HH24:MI:SS')"},
+      {"Oracle", "yyyy-mm-dd hh24:mi:ss.ffffffff",
+       "TO_DATE(to_char(TO_TIMESTAMP(ParamName,'YYYY-MM-DD HH24:MI:SS.FF8'),'YYYY-MM-DD HH24:MI:SS'),"
+       "'YYYY-MM-DD HH24:MI:SS')"},
+      {"Oracle", "yyyy-mm-dd hh24:mi:ss TZR",
+       "TO_DATE(to_char(TO_TIMESTAMP_TZ(ParamName,'YYYY-MM-DD HH24:MI:SS TZH:TZM'),'YYYY-MM-DD HH24:MI:SS'),"
+       "'YYYY-MM-DD HH24:MI:SS')"},
+      {"Oracle", "yyyy-mm-dd hh24:mi:ss.fff TZR",
+       "TO_DATE(to_char(TO_TIMESTAMP_TZ(ParamName,'YYYY-MM-DD HH24:MI:SS.FF3 TZH:TZM'),'YYYY-MM-DD HH24:MI:SS'),"
+       "'YYYY-MM-DD HH24:MI:SS')"},
+      {"Postgres", "hh24:mi:ss.f", "HH24:MI:SS.MS"},
+      {"Postgres", "hh24:mi:ss.fffffff", "HH24:MI:SS.US"},
+      {"Postgres", "yyyy-mm-dd hh24:mi:ss.ffffffff", "YYYY-MM-DD HH24:MI:SS.US"},
+      {"Postgres", "yyyy-mm-dd hh24:mi:ss TZR", "YYYY-MM-DD HH24:MI:SS"},
+      {"Postgres", "yyyy-mm-dd hh24:mi:ss.fff TZR", "YYYY-MM-DD HH24:MI:SS.MS"},
+  };
+  for (const TFunctionFormatCase& c : cases) {
+    auto p = Parser(c.DbType);
+    EXPECT_EQ(p->ToDBFunctionFormat(p->ToDBNotation(c.Format), ftDateTime), c.FunctionFormat) << c.DbType << " " << c.Format;
+  }
+}
+
 TEST(ConvertValue, HostileInputNeverCrashes) {
   const std::string huge(300000, '9');
   std::string hugeDate = "25/12/2020" + std::string(300000, ' ');

@@ -54,6 +54,56 @@ TEST(ParseDateTime, FractionsScaleByDigitCount) {
             Dt(2020, 12, 25, 10, 20, 30, 123));
 }
 
+struct TReaderFormCase {
+  const char* Value;
+  const char* Format;
+  TDateTimeValue Expected;
+};
+
+// The database layer writes dates and times without trailing fraction zeros
+// (1 to 7 digits, none for a whole second) and datetimeoffset with
+// " +hh:mm"; every such text has a layout of its own, read to the
+// millisecond (later digits cut, the offset read past).
+TEST(ParseDateTime, ReadsEveryTextTheDatabaseLayerWrites) {
+  const TReaderFormCase cases[] = {
+      {"2024-02-09", "yyyy-mm-dd", Dt(2024, 2, 9)},
+      {"13:45:07", "hh24:mi:ss", Dt(1900, 1, 1, 13, 45, 7)},
+      {"13:45:07.5", "hh24:mi:ss.f", Dt(1900, 1, 1, 13, 45, 7, 500)},
+      {"13:45:07.25", "hh24:mi:ss.ff", Dt(1900, 1, 1, 13, 45, 7, 250)},
+      {"13:45:07.125", "hh24:mi:ss.fff", Dt(1900, 1, 1, 13, 45, 7, 125)},
+      {"13:45:07.0625", "hh24:mi:ss.ffff", Dt(1900, 1, 1, 13, 45, 7, 62)},
+      {"13:45:07.99999", "hh24:mi:ss.fffff", Dt(1900, 1, 1, 13, 45, 7, 999)},
+      {"23:59:59.000001", "hh24:mi:ss.ffffff", Dt(1900, 1, 1, 23, 59, 59, 0)},
+      {"00:00:00.1234567", "hh24:mi:ss.fffffff", Dt(1900, 1, 1, 0, 0, 0, 123)},
+      // smalldatetime, datetime and datetime2 share one form.
+      {"2024-02-09 13:45:00", "yyyy-mm-dd hh24:mi:ss", Dt(2024, 2, 9, 13, 45, 0)},
+      {"2024-02-09 13:45:07.3", "yyyy-mm-dd hh24:mi:ss.f", Dt(2024, 2, 9, 13, 45, 7, 300)},
+      {"2024-02-09 13:45:07.07", "yyyy-mm-dd hh24:mi:ss.ff", Dt(2024, 2, 9, 13, 45, 7, 70)},
+      {"2024-02-09 13:45:07.003", "yyyy-mm-dd hh24:mi:ss.fff", Dt(2024, 2, 9, 13, 45, 7, 3)},
+      {"2024-02-09 13:45:07.1234", "yyyy-mm-dd hh24:mi:ss.ffff", Dt(2024, 2, 9, 13, 45, 7, 123)},
+      {"2024-02-09 13:45:07.00501", "yyyy-mm-dd hh24:mi:ss.fffff", Dt(2024, 2, 9, 13, 45, 7, 5)},
+      {"2024-02-09 13:45:07.123456", "yyyy-mm-dd hh24:mi:ss.ffffff", Dt(2024, 2, 9, 13, 45, 7, 123)},
+      {"9999-12-31 23:59:59.9999999", "yyyy-mm-dd hh24:mi:ss.fffffff", Dt(9999, 12, 31, 23, 59, 59, 999)},
+      {"2024-02-09 13:45:07.12345678", "yyyy-mm-dd hh24:mi:ss.ffffffff", Dt(2024, 2, 9, 13, 45, 7, 123)},
+      {"2024-02-09 13:45:07.123456789", "yyyy-mm-dd hh24:mi:ss.fffffffff", Dt(2024, 2, 9, 13, 45, 7, 123)},
+      {"2024-02-09 13:45:07 +02:00", "yyyy-mm-dd hh24:mi:ss TZR", Dt(2024, 2, 9, 13, 45, 7)},
+      {"2024-02-09 13:45:07.5 -05:00", "yyyy-mm-dd hh24:mi:ss.f TZR", Dt(2024, 2, 9, 13, 45, 7, 500)},
+      {"2024-02-09 13:45:07.25 +14:00", "yyyy-mm-dd hh24:mi:ss.ff TZR", Dt(2024, 2, 9, 13, 45, 7, 250)},
+      {"2024-02-09 13:45:07.125 +00:00", "yyyy-mm-dd hh24:mi:ss.fff TZR", Dt(2024, 2, 9, 13, 45, 7, 125)},
+      {"2024-02-09 13:45:07.0625 -12:00", "yyyy-mm-dd hh24:mi:ss.ffff TZR", Dt(2024, 2, 9, 13, 45, 7, 62)},
+      {"0001-01-01 00:00:00.00001 +05:30", "yyyy-mm-dd hh24:mi:ss.fffff TZR", Dt(1, 1, 1, 0, 0, 0, 0)},
+      {"2024-02-09 13:45:07.999999 +01:00", "yyyy-mm-dd hh24:mi:ss.ffffff TZR", Dt(2024, 2, 9, 13, 45, 7, 999)},
+      {"2024-02-09 13:45:07.1234567 +01:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR", Dt(2024, 2, 9, 13, 45, 7, 123)},
+  };
+  TDateFormatParser p;
+  for (const TReaderFormCase& c : cases) {
+    EXPECT_EQ(p.DetectFormat(c.Value), c.Format) << c.Value;
+    EXPECT_EQ(p.ParseDateTime(c.Value, c.Format), c.Expected) << c.Value;
+    // Read through the layout the detector picks, as a column's values are.
+    EXPECT_EQ(p.ParseDateTime(c.Value, "detect per record"), c.Expected) << c.Value;
+  }
+}
+
 TEST(ParseDateTime, TwelveHourClock) {
   TDateFormatParser p;
   const char* f = "mm/dd/yyyy hh:mi:ss AM";
@@ -161,7 +211,7 @@ TEST(DateFormatParser, ColumnDetectionTakesTheLastUsableText) {
 TEST(DateFormatParser, DetectDBFormatFallsBackToDefault) {
   TMsSqlDateFormatParser p;
   EXPECT_EQ(p.DetectDBFormat("2020-12-25 10:20:30"), "yyyy-mm-dd hh:mi:ss");
-  EXPECT_EQ(p.DetectDBFormat("12:30:45.5"), "yyyy-mm-dd hh:mi:ss");
+  EXPECT_EQ(p.DetectDBFormat("12:30:45.5.5"), "yyyy-mm-dd hh:mi:ss");
   EXPECT_EQ(p.DetectDBFormat("25/12/2020"), "dd/mm/yyyy");
 }
 
@@ -182,7 +232,7 @@ TEST(DateFormatMatcher, FileMatcherSkipsSerialAndYearMonthColumns) {
 TEST(DateFormatParser, FormatChoicesStartWithAutoDetect) {
   TMsSqlDateFormatParser p;
   const auto& choices = p.FormatChoices();
-  ASSERT_EQ(choices.size(), 89u);
+  ASSERT_EQ(choices.size(), 106u);
   EXPECT_EQ(choices[0], "Auto Detect");
   EXPECT_EQ(choices[1], "dd/mon/yyyy:hh:mi:ss TZR");
   EXPECT_EQ(choices.back(), "Excel DateTime");

@@ -9,9 +9,9 @@
 // empty text and is written as ''; a text equal to a column's NullIf is
 // null; a date "1900-01-01 00:00:00" is null; binary values are written as
 // their hexadecimal text; SQLite and the sample server keep 15 significant
-// digits of a decimal (they store REAL). A datetimeoffset without fraction
-// ("2024-05-01 13:45:00 +02:00") is not one of the layouts the sample
-// detection knows, so it is written as text, offset included.
+// digits of a decimal (they store REAL). A datetimeoffset
+// ("2024-05-01 13:45:00 +02:00") is detected as a date with an offset, which
+// the script drops: the target gets the clock time.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +54,10 @@ INSERT INTO Awkward VALUES
   X'', NULL, 1, NULL);
 UPDATE Awkward SET Memo = char(128512) || ' Zo' || char(235) || ' ' || char(20013, 25991) || ' line1' ||
   char(13, 10) || 'line2' WHERE ID = 1;
+CREATE TABLE Clock(ID int PRIMARY KEY, Tm time(7), Dt2 datetime2(7), Dto datetimeoffset(7));
+INSERT INTO Clock VALUES
+ (1, '13:45:07.1234567', '2024-02-09 13:45:07.1234', '2024-02-09 13:45:07.125 +02:00'),
+ (2, '00:00:00.0000001', '1999-12-31 23:59:59.9999', '2000-01-01 00:00:00.625 -05:00');
 )";
 
 // How a column's values are compared.
@@ -75,13 +79,13 @@ const std::vector<TColumn> kColumns = {
 const TTextRows kExpected = {
     {"1", "O'Brien \\ back\\'slash", "\xF0\x9F\x98\x80 Zo\xC3\xAB \xE4\xB8\xAD\xE6\x96\x87 line1  line2", "-2147483648",
      "9223372036854775807", "1234567890123456789012345678.0123456789", "-922337203685477.5808", "3.141592653589793",
-     "2024-05-01 13:45:00", "2024-02-29", "2024-05-01 13:45:00 +02:00", "00FF27", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+     "2024-05-01 13:45:00", "2024-02-29", "2024-05-01 13:45:00", "00FF27", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
      "True", "semi;colon"},
     {"2", "'; drop table x; --", ":p_Memo_0 :p_Txt_0 tab\there", "0", "-9223372036854775808", "-0.0000000001", "0",
-     "-1.5e-300", kNull, "1999-12-31", "2024-12-31 23:59:59 -05:00", "27", "00000000-0000-0000-0000-000000000000", "False",
+     "-1.5e-300", kNull, "1999-12-31", "2024-12-31 23:59:59", "27", "00000000-0000-0000-0000-000000000000", "False",
      "'; drop table x; --"},
-    {"3", "", "", kNull, kNull, kNull, kNull, kNull, kNull, kNull, "", "", "", "", ""},
-    {"4", kNull, "x", "42", "1", "0", "12.5", "0.1", "2000-01-01 00:00:00", "2000-01-01", "2000-01-01 00:00:00 +00:00", "", "",
+    {"3", "", "", kNull, kNull, kNull, kNull, kNull, kNull, kNull, kNull, "", "", "", ""},
+    {"4", kNull, "x", "42", "1", "0", "12.5", "0.1", "2000-01-01 00:00:00", "2000-01-01", "2000-01-01 00:00:00", "", "",
      "True", ""},
 };
 
@@ -146,11 +150,11 @@ TTarget PostgresTarget_() {
   t.quotedTable = "\"awk \"\"t\"\"]; x\"";
   t.createSql = "create table " + t.quotedTable +
                 " (\"ID\" int primary key, \"Txt\" text, \"Memo\" text, \"Num\" int, \"Big\" bigint, \"Dec\" numeric, "
-                "\"Mon\" numeric, \"Flt\" double precision, \"Dt\" timestamp, \"Dd\" date, \"Dto\" text, "
+                "\"Mon\" numeric, \"Flt\" double precision, \"Dt\" timestamp, \"Dd\" date, \"Dto\" timestamp, "
                 "\"Bin\" text, \"Gid\" text, \"Flag\" text, \"Odd; \"\"q\"\" [b\" text)";
   for (const auto& c : kColumns) {
     std::string q = "\"" + std::regex_replace(c.Name, std::regex("\""), "\"\"") + "\"";
-    if (c.Name == "Dt") q = "to_char(" + q + ",'YYYY-MM-DD HH24:MI:SS')";
+    if (c.Name == "Dt" || c.Name == "Dto") q = "to_char(" + q + ",'YYYY-MM-DD HH24:MI:SS')";
     t.readExprs.push_back(q + "::text");
   }
   return t;
@@ -163,11 +167,11 @@ TTarget MariaDbTarget_() {
   t.idQuote = '`';
   t.createSql = "create table " + t.quotedTable +
                 " (`ID` int primary key, `Txt` text, `Memo` text, `Num` int, `Big` bigint, `Dec` decimal(38,10), "
-                "`Mon` decimal(19,4), `Flt` double, `Dt` datetime, `Dd` date, `Dto` text, `Bin` text, "
+                "`Mon` decimal(19,4), `Flt` double, `Dt` datetime, `Dd` date, `Dto` datetime, `Bin` text, "
                 "`Gid` text, `Flag` text, `Odd; \"q\" [b` text) default charset utf8mb4";
   for (const auto& c : kColumns) {
     std::string q = "`" + c.Name + "`";
-    if (c.Name == "Dt") q = "date_format(" + q + ",'%Y-%m-%d %H:%i:%s')";
+    if (c.Name == "Dt" || c.Name == "Dto") q = "date_format(" + q + ",'%Y-%m-%d %H:%i:%s')";
     t.readExprs.push_back(q);
   }
   return t;
@@ -220,6 +224,19 @@ TTarget SqlServerTarget_() {
   return t;
 }
 
+// Times, datetime2 and datetimeoffset values as the database layer writes
+// them (fractions of one to seven digits, offsets): each column's layout is
+// detected from the sample and the script converts the values on the
+// target. The offset is dropped (the clock time is kept); MySQL and
+// PostgreSQL keep six fraction digits, cut rather than rounded.
+struct TClockTarget {
+  const char* DbType;
+  std::string CreateSql;
+  std::vector<std::string> ReadExprs;
+  TTextRows Expected;
+  const char* Conversion;  // what the script calls for a detected column
+};
+
 class SqlScriptRoundTrip : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -238,15 +255,17 @@ class SqlScriptRoundTrip : public ::testing::Test {
   }
 
   // Exports the source table into a script with the real program.
-  std::string Export(const std::string& dbType, const std::string& mode, const std::string& extraKeys = "") {
+  std::string Export(const std::string& dbType, const std::string& mode, const std::string& extraKeys = "",
+                     const std::string& sourceTable = "Awkward", const std::string& destTable = kTable,
+                     const std::string& fields = FieldsWithNullIf()) {
     const std::string script = dir_.File(dbType + "-" + mode + ".sql");
     const std::string session = dir_.File("export.uld");
     WriteFileBytes(session,
                    "[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Sql\r\nMapColumns=0\r\n"
-                   "SourceSchema=dbo\r\nSourceTable=Awkward\r\nDestFile=" + script +
-                       "\r\nEncoding=UTF-8\r\nDestDBType=" + dbType + "\r\nDestSchema=\r\nDestTable=" + kTable +
+                   "SourceSchema=dbo\r\nSourceTable=" + sourceTable + "\r\nDestFile=" + script +
+                       "\r\nEncoding=UTF-8\r\nDestDBType=" + dbType + "\r\nDestSchema=\r\nDestTable=" + destTable +
                        "\r\nDestMode=" + mode + "\r\nDestUpdateKey=ID\r\n"
-                       "Fields=" + FieldsWithNullIf() + "\r\nLoadRowsType=All\r\nErrorsToAllow=0\r\n" + extraKeys +
+                       "Fields=" + fields + "\r\nLoadRowsType=All\r\nErrorsToAllow=0\r\n" + extraKeys +
                        "\r\n[SourceDB]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server_->Port()) +
                        "\r\nAuthentication=SQL Server Authentication\r\nUsername=" + SampleServer::kUser +
                        "\r\nDatabase=Shop\r\nSavePassword=1\r\nPasswordEncrypted=0\r\nPassword=" +
@@ -255,6 +274,25 @@ class SqlScriptRoundTrip : public ::testing::Test {
     EXPECT_EQ(RunRowspill({"session=" + session, "logfile=" + log}), 0);
     EXPECT_TRUE(fs::exists(script)) << ReadFileBytes(log);
     return script;
+  }
+
+  // The clock table into a plain-named target table, for one target.
+  std::string ExportClock(const std::string& dbType) {
+    return Export(dbType, "Insert", "", "Clock", "clock", "ID###|Tm###|Dt2###|Dto###");
+  }
+
+  void ClockRoundTrip(TargetDatabase& db, const TClockTarget& t) {
+    db.Exec(t.CreateSql);
+    const std::string script = ExportClock(t.DbType);
+    const std::string text = ReadFileBytes(script);
+    if (t.Conversion != nullptr) {
+      // One conversion per date column and row: every column was detected.
+      size_t calls = 0;
+      for (size_t at = text.find(t.Conversion); at != std::string::npos; at = text.find(t.Conversion, at + 1)) ++calls;
+      EXPECT_EQ(calls, 6u) << text;
+    }
+    ASSERT_NO_THROW(db.RunScript(script)) << text;
+    EXPECT_EQ(db.Query(t.ReadExprs, "clock order by 1"), t.Expected) << text;
   }
 
   // Every column, with a NullIf on Txt that is full of pattern characters.
@@ -346,6 +384,40 @@ TEST_F(SqlScriptRoundTrip, MariaDbGetsBackEveryValueInEveryMode) {
   test::MariaDbTarget db;
   if (!db.Start()) GTEST_SKIP() << db.Why();
   RoundTrip(db, MariaDbTarget_());
+}
+
+TEST_F(SqlScriptRoundTrip, SqliteGetsClockValuesAsDetectedDates) {
+  test::SqliteTarget db;
+  if (!db.Start()) GTEST_SKIP() << db.Why();
+  ClockRoundTrip(db,
+                 {"SQLite", "create table clock (ID integer primary key, Tm text, Dt2 text, Dto text)",
+                  {"ID", "Tm", "Dt2", "Dto"},
+                  {{"1", "13:45:07.1234567", "2024-02-09 13:45:07.1234", "2024-02-09 13:45:07.125"},
+                   {"2", "00:00:00.0000001", "1999-12-31 23:59:59.9999", "2000-01-01 00:00:00.625"}},
+                  nullptr});
+}
+
+TEST_F(SqlScriptRoundTrip, PostgresGetsClockValuesAsDetectedDates) {
+  test::PostgresTarget db;
+  if (!db.Start()) GTEST_SKIP() << db.Why();
+  ClockRoundTrip(db,
+                 {"PostgreSQL",
+                  "create table clock (\"ID\" int primary key, \"Tm\" time, \"Dt2\" timestamp, \"Dto\" timestamp)",
+                  {"\"ID\"::text", "\"Tm\"::text", "\"Dt2\"::text", "\"Dto\"::text"},
+                  {{"1", "13:45:07.123456", "2024-02-09 13:45:07.1234", "2024-02-09 13:45:07.125"},
+                   {"2", "00:00:00", "1999-12-31 23:59:59.9999", "2000-01-01 00:00:00.625"}},
+                  "to_timestamp("});
+}
+
+TEST_F(SqlScriptRoundTrip, MariaDbGetsClockValuesAsDetectedDates) {
+  test::MariaDbTarget db;
+  if (!db.Start()) GTEST_SKIP() << db.Why();
+  ClockRoundTrip(db,
+                 {"MySQL", "create table clock (`ID` int primary key, `Tm` time(6), `Dt2` datetime(6), `Dto` datetime(6))",
+                  {"`ID`", "`Tm`", "`Dt2`", "`Dto`"},
+                  {{"1", "13:45:07.123456", "2024-02-09 13:45:07.123400", "2024-02-09 13:45:07.125000"},
+                   {"2", "00:00:00.000000", "1999-12-31 23:59:59.999900", "2000-01-01 00:00:00.625000"}},
+                  "str_to_date("});
 }
 
 }  // namespace
