@@ -24,6 +24,9 @@ A SQL Server (TDS 7.1-7.4) endpoint whose storage and query engine is SQLite.
   --login USER:PASSWORD   accept this SQL Server login (repeatable). Without
                           any, every login is refused.
   --verbose               log every batch and RPC to standard error.
+  --stats FILE            keep the server's totals of logins, SQL batches and
+                          RPC requests in FILE ("logins N", "batches N",
+                          "rpcs N", "requests N"), rewritten after each one.
   --help                  show this text.
 
 Fault injection (for reliability tests):
@@ -89,6 +92,8 @@ TServerOptions ParseServerOptions(int argc, char** argv) {
       o.RefuseLogins = true;
     } else if (arg == "--verbose") {
       o.Verbose = true;
+    } else if (arg == "--stats") {
+      o.StatsFile = value();
     } else {
       Fail("unknown option " + arg);
     }

@@ -20,6 +20,7 @@ struct TServerOptions {
   int DelayPerPacketMs = 0;   // sleep before sending each packet
   bool RefuseLogins = false;  // every login fails with error 18456
   bool Verbose = false;       // log each batch to standard error
+  std::string StatsFile;      // request totals rewritten here after each request (empty: none)
 };
 
 // Parses argv. On --help prints usage and exits 0; on a bad argument prints

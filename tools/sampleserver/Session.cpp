@@ -11,6 +11,7 @@
 #include "RpcRequest.h"
 #include "SqlLexer.h"
 #include "SqlTranslator.h"
+#include "Stats.h"
 #include "TextCodec.h"
 #include "ValueEncoder.h"
 
@@ -104,6 +105,7 @@ void TSession::Run() {
       }
       if (type == kPacketLogin7) {
         if (!HandleLogin(payload)) return;
+        CountRequest(options_.StatsFile, TRequestKind::Login);
         loggedIn = true;
         continue;
       }
@@ -114,9 +116,11 @@ void TSession::Run() {
     try {
       switch (type) {
         case kPacketSqlBatch:
+          CountRequest(options_.StatsFile, TRequestKind::Batch);
           HandleBatch(payload);
           break;
         case kPacketRpc:
+          CountRequest(options_.StatsFile, TRequestKind::Rpc);
           HandleRpc(payload);
           break;
         case kPacketAttention:
@@ -350,6 +354,7 @@ TSession::TOutcome TSession::RunSql(const std::string& sql, bool finalDone, TTok
   ctx.ColumnType = [this](const std::string& name) { return engine_->ColumnType(name); };
   ctx.VersionBanner = kVersionBanner;
   ctx.Spid = spid_;
+  ctx.PacketSize = static_cast<int>(stream_.PacketSize());
   for (size_t i = 0; i < statements.size(); ++i) {
     const bool last = i + 1 == statements.size();
     const uint16_t more = last && finalDone ? 0 : kDoneMore;

@@ -470,6 +470,7 @@ class TTranslator {
     if (name == "@@TEXTSIZE") return "2147483647";
     if (name == "@@DATEFIRST") return "7";
     if (name == "@@LOCK_TIMEOUT") return "-1";
+    if (name == "@@PACKSIZE") return std::to_string(ctx_.PacketSize);
     throw TSqlError{137, "Must declare the scalar variable \"" + name + "\"."};
   }
 

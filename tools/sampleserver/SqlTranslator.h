@@ -84,6 +84,7 @@ struct TTranslateContext {
   std::function<std::string(const std::string&)> ColumnType;
   std::string VersionBanner;
   int Spid = 51;
+  int PacketSize = 4096;  // the connection's granted packet size (@@PACKSIZE)
 };
 
 // Throws TSqlError.
