@@ -92,6 +92,9 @@ std::string BuildConnectionString(const TConnectParams& p) {
   }
   AppendAttribute(s, "TDS_Version", "7.4");
   AppendAttribute(s, "ClientCharset", "UTF-8");
+  // FreeTDS takes the packet size only from here (it ignores the connection
+  // attribute other drivers use, see Open).
+  if (freeTds && p.PacketSize > 0) AppendAttribute(s, "PacketSize", std::to_string(p.PacketSize));
   return s;
 }
 
@@ -133,6 +136,9 @@ void TOdbcConnection::Open() {
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, t, 0);
     SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, t, 0);
   }
+  if (Params.PacketSize > 0 && !IsFreeTds(Params.Driver))
+    SQLSetConnectAttr(dbc, SQL_ATTR_PACKET_SIZE,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Params.PacketSize)), 0);
   std::string cs = BuildConnectionString(Params);
   const std::set<int> socketsBefore = OpenSockets();
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),

@@ -25,6 +25,9 @@ struct TConnectParams {
   int QueryTimeoutSeconds = 0;     // per statement; 0 = no limit
   // Once a result's rows stream, the longest wait for more data; 0 = no limit.
   int StallTimeoutSeconds = 300;
+  // TDS packet size in bytes to ask for (the server may grant less); 0 leaves
+  // the driver's default.
+  int PacketSize = 32767;
 };
 
 // The driver connection string for the settings. Values that contain

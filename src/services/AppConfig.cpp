@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/Errors.h"
@@ -42,6 +43,11 @@ TAppConfig ReadAppConfig(const std::string& fileName) {
   c.QueryTimeout = ini.ReadInteger("Connection", "QueryTimeout", c.QueryTimeout);
   c.StallTimeout = ini.ReadInteger("Connection", "StallTimeout", c.StallTimeout);
   if (c.StallTimeout < 0) c.StallTimeout = 0;
+  // TDS packets are 512 to 32767 bytes; a value outside that range is taken
+  // as the nearest limit rather than letting the logon fail.
+  c.PacketSize = ini.ReadInteger("Connection", "PacketSize", c.PacketSize);
+  if (c.PacketSize < 0) c.PacketSize = 0;
+  if (c.PacketSize > 0) c.PacketSize = std::clamp(c.PacketSize, 512, 32767);
   c.PassPhrase = ini.ReadString("Security", "PassPhrase", c.PassPhrase);
   return c;
 }

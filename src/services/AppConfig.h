@@ -30,6 +30,10 @@ struct TAppConfig {
   // streaming, this long without data from the server fails the item
   // (0 = wait for ever). The first response of a query is not limited by it.
   int StallTimeout = 300;
+  // [Connection] PacketSize: the TDS packet size in bytes the connection asks
+  // for. The server grants at most 32767; fewer, larger packets cut the
+  // client's receive calls on big results. 0 keeps the driver's own (4096).
+  int PacketSize = 32767;
   // [Security] PassPhrase: the pass phrase the stored-password scrambling
   // derives its key from.
   std::string PassPhrase = "80617";

@@ -19,6 +19,7 @@ void TDBConnection::Connect() {
   p.ConnectTimeoutSeconds = config.ConnectTimeout;
   p.QueryTimeoutSeconds = config.QueryTimeout;
   p.StallTimeoutSeconds = config.StallTimeout;
+  p.PacketSize = config.PacketSize;
   odbc_.Params = p;
   odbc_.Open();
 }

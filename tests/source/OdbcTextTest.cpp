@@ -102,14 +102,19 @@ TEST(OdbcConnectionString, BracesValuesThatCouldAddAttributes) {
   // braces as they are; the standard form doubles them.
   EXPECT_EQ(BuildConnectionString(p),
             "Driver=FreeTDS;Server=db1;Port=1444;Database=sales;UID=sa;PWD={x;Driver={evil}};"
-            "TDS_Version=7.4;ClientCharset=UTF-8;");
+            "TDS_Version=7.4;ClientCharset=UTF-8;PacketSize=32767;");
   p.Driver = "ODBC Driver 18 for SQL Server";
   EXPECT_NE(BuildConnectionString(p).find(";PWD={x;Driver={evil}}};"), std::string::npos);
+  // That driver takes the packet size as a connection attribute instead.
+  EXPECT_EQ(BuildConnectionString(p).find("PacketSize"), std::string::npos);
   p.Driver = "FreeTDS";
   p.Server = "host\\SQLEXPRESS";
   p.IntegratedSecurity = true;
   EXPECT_EQ(BuildConnectionString(p),
-            "Driver=FreeTDS;Server=host\\SQLEXPRESS;Database=sales;TDS_Version=7.4;ClientCharset=UTF-8;");
+            "Driver=FreeTDS;Server=host\\SQLEXPRESS;Database=sales;TDS_Version=7.4;ClientCharset=UTF-8;"
+            "PacketSize=32767;");
+  p.PacketSize = 0;
+  EXPECT_EQ(BuildConnectionString(p).find("PacketSize"), std::string::npos);
   p.Driver = "ODBC Driver 18 for SQL Server";
   EXPECT_NE(BuildConnectionString(p).find("Trusted_Connection=yes;"), std::string::npos);
 }
