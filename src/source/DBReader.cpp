@@ -1,6 +1,7 @@
 #include "source/DBReader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Errors.h"
 #include "base/FileNameSanitizer.h"
@@ -75,6 +76,7 @@ void TUniDBReader::SetFetchRows(int n) {
 }
 
 void TUniDBReader::SetConnection(TDBConnection* connection) {
+  tableSample_.reset();
   connection_ = connection;
   query_->SetConnection(connection != nullptr ? &connection->Odbc() : nullptr);
   helper_ = NewDBHelper(connection != nullptr ? connection->ProviderName : std::string("SQL Server"));
@@ -97,6 +99,11 @@ void TUniDBReader::FillFieldNames() {
 
 void TUniDBReader::Execute() {
   NewQuery();
+  // Counted before the rows are asked for: while a result streams its
+  // connection is busy, and a count then would need a second logon.
+  countLinkError_.clear();
+  CountRows();
+  if (!countLinkError_.empty()) throw EDatabaseError(std::exchange(countLinkError_, std::string()));
   // Our layer reads every result forward-only; a script that declares
   // variables needs no scrollable cursor since its batch runs whole.
   script_->SQL = SQL;
@@ -107,7 +114,6 @@ void TUniDBReader::Execute() {
     throw EDatabaseError(script_->LastError());
   }
   FillFieldNames();
-  CountRows();
   IndexValue = 1;
 }
 
@@ -127,6 +133,7 @@ void TUniDBReader::Open() {
     return;
   }
   DiscardHeldResult();
+  tableSample_.reset();
   Execute();
 }
 
@@ -150,7 +157,14 @@ void TUniDBReader::CountRows() {
     try {
       TotalRowsValue = clampCount(query_->RecordCount(SQL));
       return;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+      if (!connection_->Odbc().Connected()) {
+        // The link is gone (a time-out, a dropped connection): nothing else
+        // can run, and the open reports this error rather than a later one.
+        countLinkError_ = e.what();
+        TotalRowsValue = -1;
+        return;
+      }
       // fall through to the count statement
     }
   }
@@ -201,10 +215,20 @@ void TUniDBReader::OpenFirst(int n) {
     return;
   }
   DiscardHeldResult();
+  const std::string selectSql = SQL;
   SQL = helper_ ? helper_->GetTopNSql(SQL, n) : SQL;
   GlobalLog().Debug("TUniDBReader.OpenFirst");
   GlobalLog().Debug(SQL);
   query_->Close();
+  if (tableSample_ && tableSample_->Sql == SQL && tableSample_->SelectSql == selectSql) {
+    GlobalLog().Debug("TUniDBReader.OpenFirst: the sample read before");
+    for (const auto& column : tableSample_->Columns) FieldNames.Add(column.first);
+    replay_ = tableSample_->Rows;
+    replayPos_ = 0;
+    TotalRowsValue = static_cast<int>(replay_.size());
+    return;
+  }
+  tableSample_.reset();
   query_->SQL = SQL;
   try {
     query_->Open();
@@ -218,7 +242,40 @@ void TUniDBReader::OpenFirst(int n) {
     }
   }
   FillFieldNames();
-  CountRows();
+  if (!query_->Active()) {
+    CountRows();
+    return;
+  }
+  // The limited statement returns at most n rows: reading them all counts
+  // them, without a count statement.
+  auto sample = std::make_unique<TTableSample>();
+  sample->SelectSql = selectSql;
+  sample->Sql = SQL;
+  sample->Columns = ResultColumns();
+  while (!query_->Eof()) {
+    std::vector<std::string> row;
+    row.reserve(static_cast<size_t>(query_->FieldCount()));
+    for (int i = 0; i < query_->FieldCount(); ++i) row.emplace_back(query_->AsText(i));
+    sample->Rows.push_back(std::move(row));
+    if (static_cast<int>(sample->Rows.size()) < n) {
+      query_->Next();
+      continue;
+    }
+    // All n rows are in; reading on only meets the end of the result. A
+    // failure there (a dropped link) leaves the sample whole and is met by
+    // the next statement.
+    try {
+      query_->Next();
+    } catch (const EDatabaseError& e) {
+      GlobalLog().Debug(std::string("TUniDBReader.OpenFirst, after the sample: ") + e.what());
+      query_->Close();
+    }
+    break;
+  }
+  replay_ = sample->Rows;
+  replayPos_ = 0;
+  TotalRowsValue = static_cast<int>(replay_.size());
+  tableSample_ = std::move(sample);
 }
 
 void TUniDBReader::GotoIndex(int row) {
@@ -250,13 +307,22 @@ std::string TUniDBReader::FieldName(int column) {
 }
 
 std::string_view TUniDBReader::Value(int column) {
+  if (Replaying()) {
+    const std::vector<std::string>& row = replay_[replayPos_];
+    if (column < 0 || static_cast<size_t>(column) >= row.size())
+      throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
+    return row[static_cast<size_t>(column)];
+  }
   if (column < 0 || column >= query_->FieldCount())
     throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
-  if (Replaying()) return replay_[replayPos_][static_cast<size_t>(column)];
   return query_->AsText(column);
 }
 
 TFieldType TUniDBReader::FieldType(int column) const {
+  if (!query_->Active() && tableSample_ && tableSample_->Sql == SQL) {
+    if (column < 0 || static_cast<size_t>(column) >= tableSample_->Columns.size()) return ftUnknown;
+    return tableSample_->Columns[static_cast<size_t>(column)].second;
+  }
   if (column < 0 || column >= query_->FieldCount()) return ftUnknown;
   return query_->Field(column).FieldType;
 }
@@ -267,6 +333,13 @@ std::vector<std::pair<std::string, TFieldType>> TUniDBReader::ResultColumns() co
   for (int i = 0; i < query_->FieldCount(); ++i)
     columns.emplace_back(query_->Field(i).Name, query_->Field(i).FieldType);
   return columns;
+}
+
+bool TUniDBReader::SampledColumns(const std::string& selectSql,
+                                  std::vector<std::pair<std::string, TFieldType>>& columns) const {
+  if (!tableSample_ || tableSample_->SelectSql != selectSql || tableSample_->Columns.empty()) return false;
+  columns = tableSample_->Columns;
+  return true;
 }
 
 void TUniDBReader::Close() {

@@ -81,6 +81,10 @@ class TUniDBReader : public TDBReader {
   // Names and field types of the result the reader holds, also between
   // the sample and the export of a query (see OpenFirst); empty when none.
   std::vector<std::pair<std::string, TFieldType>> ResultColumns() const;
+  // The columns of the last table sample when it was taken of `selectSql`
+  // (the text before the row limit was added) and no export has opened
+  // since; false otherwise.
+  bool SampledColumns(const std::string& selectSql, std::vector<std::pair<std::string, TFieldType>>& columns) const;
 
  private:
   void NewQuery();
@@ -95,6 +99,19 @@ class TUniDBReader : public TDBReader {
   // then goes on reading the same result. Structure, sample and rows thus
   // come from one run, and statements that change data run once.
   std::vector<std::vector<std::string>> replay_;
+  // A table's sample is read whole (the row limit bounds it), which also
+  // counts it, and kept until the export opens: the session's load and its
+  // preparation both sample, and the second is served from the first, as
+  // is the structure's column list.
+  struct TTableSample {
+    std::string SelectSql;  // before the row limit was added
+    std::string Sql;        // as run
+    std::vector<std::pair<std::string, TFieldType>> Columns;
+    std::vector<std::vector<std::string>> Rows;
+  };
+  std::unique_ptr<TTableSample> tableSample_;
+  // The error of a count that found the connection broken.
+  std::string countLinkError_;
   size_t replayPos_ = 0;
   bool sampleOpen_ = false;
   bool held_ = false;

@@ -37,6 +37,15 @@ void TDBTableStruct::FillStruct() {
   log.Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + sql);
 }
 
+void TDBTableStruct::FillStruct(const std::vector<std::pair<std::string, TFieldType>>& columns) {
+  TLogger& log = GlobalLog();
+  log.Info("TDBTableStruct.FillStruct, DBType: " + DBType());
+  FieldDBTypes.Assign(Factory().GetDictionary().GetDBFieldTypes(Schema, Table));
+  log.Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + Schema + "." + Table);
+  SetFieldNamesAndTypes(columns);
+  log.Info("TDBTableStruct.FillStruct, columns of the sample: " + Schema + "." + Table);
+}
+
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
   // Only the description of the result is wanted: one row per fetch keeps
   // the buffers small whatever the statement returns.

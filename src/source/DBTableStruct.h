@@ -30,6 +30,9 @@ class TDBTableStruct : public TTableStruct {
   // FieldDBTypes from the dictionary, then the names and types of
   // "select * from <table> where 1=0". Logs each step at info level.
   void FillStruct();
+  // The same with the table's columns already known (a sample of
+  // "select * from <table>" described them): only the dictionary is asked.
+  void FillStruct(const std::vector<std::pair<std::string, TFieldType>>& columns);
   // Runs `sql` once and takes its result columns: FieldNames and
   // ColumnNames in result order, FieldTypes for each. Raises the
   // data-access layer's error when the statement does not run.

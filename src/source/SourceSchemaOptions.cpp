@@ -27,6 +27,9 @@ void TSourceSchemaOptions::LoadFromIni(const TIniFile& ini, const std::string& s
   SourceSchema = ini.ReadString(section, "SourceSchema", "");
   if (SourceSchema.empty()) SourceSchema = ini.ReadString(section, "Schema", "");
   ShowViews = ini.ReadBool(section, "ShowViews", false);
+  if (tablesRead_ && tablesSchema_ == SourceSchema && tablesViews_ == ShowViews && factory_ != nullptr &&
+      factory_->GetConnection().Connected())
+    return;
   RefreshTables();
 }
 
@@ -43,6 +46,9 @@ void TSourceSchemaOptions::RefreshTables() {
   if (ShowViews)
     for (const std::string& view : dictionary.GetViews(SourceSchema)) names.Add(view);
   Tables.Assign(names);
+  tablesRead_ = true;
+  tablesSchema_ = SourceSchema;
+  tablesViews_ = ShowViews;
 }
 
 }  // namespace rowspill

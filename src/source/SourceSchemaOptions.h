@@ -46,6 +46,11 @@ class TSourceSchemaOptions : public TDataConvertModel {
 
  private:
   TDBObjectFactory* factory_;
+  // What Tables was last read for: loading the same choice the constructor
+  // already listed does not ask the server again.
+  bool tablesRead_ = false;
+  std::string tablesSchema_;
+  bool tablesViews_ = false;
 };
 
 }  // namespace rowspill

@@ -244,7 +244,12 @@ void TTableSourceOptions::UpdateTableStruct() {
   // table the select statement reads.
   ts.Schema = Trim(SourceSchema());
   ts.Table = Trim(SourceTable());
-  ts.FillStruct();
+  // The sample described the same table's columns: no statement of its own.
+  std::vector<std::pair<std::string, TFieldType>> sampled;
+  if (dbReader_->SampledColumns("select * from " + QuotedTableName(), sampled))
+    ts.FillStruct(sampled);
+  else
+    ts.FillStruct();
   if (OriginColumns.Empty()) return;
   std::vector<int> indexes;
   std::string missing;
