@@ -1,5 +1,6 @@
 #include "odbc/OdbcFormat.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -153,6 +154,55 @@ size_t NormalizeTemporalText(char* out, std::string_view text) {
   }
   std::memcpy(p, text.data() + fracEnd, text.size() - fracEnd);
   p += text.size() - fracEnd;
+  return static_cast<size_t>(p - out);
+}
+
+size_t Utf16LeToUtf8(char* out, std::string_view bytes) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t units = bytes.size() / 2;
+  char* p = out;
+  size_t i = 0;
+  while (i < units) {
+    // Runs of ASCII, the usual case, four units at a time (the bytes read
+    // as one little-endian word).
+    static_assert(std::endian::native == std::endian::little, "UTF-16LE units are read as native words");
+    while (i + 4 <= units) {
+      uint64_t four;
+      std::memcpy(&four, in + 2 * i, 8);
+      if ((four & 0xFF80FF80FF80FF80ull) != 0) break;
+      p[0] = static_cast<char>(four);
+      p[1] = static_cast<char>(four >> 16);
+      p[2] = static_cast<char>(four >> 32);
+      p[3] = static_cast<char>(four >> 48);
+      p += 4;
+      i += 4;
+    }
+    if (i >= units) break;
+    uint32_t u = static_cast<uint32_t>(in[2 * i]) | (static_cast<uint32_t>(in[2 * i + 1]) << 8);
+    ++i;
+    if (u < 0x80) {
+      *p++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (u >> 6));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      *p++ = static_cast<char>(0xE0 | (u >> 12));
+      *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      const uint32_t lo = i < units ? (static_cast<uint32_t>(in[2 * i]) | (static_cast<uint32_t>(in[2 * i + 1]) << 8)) : 0;
+      if (u <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF) {
+        ++i;
+        const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+        *p++ = static_cast<char>(0xF0 | (cp >> 18));
+        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        *p++ = '?';
+      }
+    }
+  }
   return static_cast<size_t>(p - out);
 }
 

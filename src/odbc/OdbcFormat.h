@@ -38,4 +38,10 @@ size_t NormalizeDecimal(char* out, std::string_view text, int scale);
 // REQUIRES: out holds text.size() + 1.
 size_t NormalizeTemporalText(char* out, std::string_view text);
 
+// UTF-8 text of UTF-16LE bytes as the driver hands out wide columns (an odd
+// last byte is ignored). A surrogate without its partner becomes "?", as
+// the driver's own conversion to UTF-8 makes it; NUL characters are kept.
+// REQUIRES: out holds bytes.size() / 2 * 3.
+size_t Utf16LeToUtf8(char* out, std::string_view bytes);
+
 }  // namespace rowspill::odbc

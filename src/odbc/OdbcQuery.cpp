@@ -92,6 +92,9 @@ struct TOdbcQuery::TColumn {
   SQLLEN ElemSize = 0;
   bool Bound = false;
   bool Long = false;
+  // Text fetched as UTF-16 and made UTF-8 here: one tight loop instead of
+  // the driver's conversion call per value.
+  bool Wide = false;
   int Scale = 0;
   std::vector<char> Data;   // blockRows_ * ElemSize (bound) or ElemSize (read per row)
   std::vector<SQLLEN> Ind;  // blockRows_ (bound) or 1
@@ -242,6 +245,14 @@ void TOdbcQuery::DescribeAndBind() {
         break;
       case TKind::Guid: col->CType = SQL_C_GUID; col->ElemSize = sizeof(SQLGUID); break;
       case TKind::Text:
+        col->Wide = dataType == SQL_WCHAR || dataType == SQL_WVARCHAR || dataType == SQL_WLONGVARCHAR;
+        if (col->Wide) {
+          // Size counts UTF-16 units; each becomes at most 3 UTF-8 bytes.
+          col->CType = SQL_C_WCHAR;
+          col->ElemSize = col->Long ? 0 : static_cast<SQLLEN>(std::max<int64_t>(f.Size, 1) * 2 + 2);
+          if (!col->Long) col->Work.resize(static_cast<size_t>(std::max<int64_t>(f.Size, 1)) * 3);
+          break;
+        }
         col->CType = SQL_C_CHAR;
         // UTF-8 needs up to 4 bytes per character (3 per UTF-16 unit).
         col->ElemSize = col->Long ? 0 : static_cast<SQLLEN>(std::max<int64_t>(f.Size, 1) * 4 + 1);
@@ -477,7 +488,8 @@ void TOdbcQuery::ReadLongColumns() {
     // hold NUL characters. A piece that had to stop early (a character
     // that did not fit whole) is measured by how much the remaining length
     // went down.
-    const size_t nul = c.CType == SQL_C_CHAR ? 1 : 0;
+    // Wide text comes in whole UTF-16 units: the buffer stays a multiple of 2.
+    const size_t nul = c.CType == SQL_C_CHAR ? 1 : c.CType == SQL_C_WCHAR ? 2 : 0;
     size_t len = 0;
     size_t pieceStart = 0;
     SQLLEN pieceRemaining = SQL_NO_TOTAL;  // length left before the last cut piece
@@ -517,7 +529,10 @@ void TOdbcQuery::ReadLongColumns() {
       len += wrote;
       size_t need = ind == SQL_NO_TOTAL ? c.LongData.size() * 2 : pieceStart + static_cast<size_t>(ind) + nul + 1;
       if (need < len + 4096) need = len + 4096;
-      if (need > c.LongData.size()) c.LongData.resize(std::max(need, c.LongData.size() + c.LongData.size() / 2));
+      if (need > c.LongData.size()) {
+        need = std::max(need, c.LongData.size() + c.LongData.size() / 2);
+        c.LongData.resize((need + 1) & ~static_cast<size_t>(1));
+      }
     }
     c.LongLen = len;
   }
@@ -561,6 +576,10 @@ std::string_view TOdbcQuery::AsText(int column) {
     if (c.Kind == TKind::Binary) {
       if (c.Work.size() < c.LongLen * 2) c.Work.resize(c.LongLen * 2);
       return {c.Work.data(), FormatHex(c.Work.data(), std::string_view(c.LongData.data(), c.LongLen))};
+    }
+    if (c.Wide) {
+      if (c.Work.size() < c.LongLen / 2 * 3) c.Work.resize(c.LongLen / 2 * 3);
+      return {c.Work.data(), Utf16LeToUtf8(c.Work.data(), std::string_view(c.LongData.data(), c.LongLen))};
     }
     return {c.LongData.data(), c.LongLen};
   }
@@ -609,6 +628,11 @@ std::string_view TOdbcQuery::AsText(int column) {
       return {c.Scratch, FormatGuid(c.Scratch, g.Data1, g.Data2, g.Data3, g.Data4)};
     }
     case TKind::Text:
+      if (c.Wide) {
+        if (ind == SQL_NO_TOTAL || ind > c.ElemSize - 2)
+          throw EDatabaseError("String data, right truncation in column " + fields_[static_cast<size_t>(column)].Name);
+        return {c.Work.data(), Utf16LeToUtf8(c.Work.data(), std::string_view(p, static_cast<size_t>(ind)))};
+      }
       if (ind == SQL_NO_TOTAL || ind > c.ElemSize - 1)
         throw EDatabaseError("String data, right truncation in column " + fields_[static_cast<size_t>(column)].Name);
       return {p, static_cast<size_t>(ind)};
