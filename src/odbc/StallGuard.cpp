@@ -20,6 +20,11 @@ using TClock = std::chrono::steady_clock;
 
 // One armed wait at a time (the program reads on one thread); the watcher
 // keeps the current one and whether it fired.
+//
+// Arming happens around every fetch, so it must not wake the watcher: the
+// watcher sleeps until the deadline it last saw and, when it wakes, looks
+// at the current arming again. Only a watcher with nothing to watch, or
+// one whose sleep would end after the new deadline, is woken.
 class TWatcher {
  public:
   static TWatcher& Instance() {
@@ -35,7 +40,7 @@ class TWatcher {
     deadline_ = TClock::now() + std::chrono::seconds(seconds);
     armed_ = true;
     fired_ = false;
-    wake_.notify_all();
+    if (idle_ || deadline_ < sleepUntil_) wake_.notify_all();
     return ticket_;
   }
 
@@ -54,12 +59,17 @@ class TWatcher {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (!armed_) {
+        idle_ = true;
         wake_.wait(lock);
+        idle_ = false;
         continue;
       }
-      const uint64_t ticket = ticket_;
-      if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && ticket == ticket_ &&
-          !fired_) {
+      sleepUntil_ = deadline_;
+      wake_.wait_until(lock, sleepUntil_);
+      sleepUntil_ = TClock::time_point::max();
+      // Whatever is armed now (perhaps a later wait than the one slept
+      // for) fires only once its own deadline has passed.
+      if (armed_ && !fired_ && TClock::now() >= deadline_) {
         ::shutdown(fd_, SHUT_RDWR);
         fired_ = true;
         armed_ = false;
@@ -72,6 +82,8 @@ class TWatcher {
   uint64_t ticket_ = 0;
   int fd_ = -1;
   TClock::time_point deadline_;
+  TClock::time_point sleepUntil_ = TClock::time_point::max();
+  bool idle_ = false;
   bool armed_ = false;
   bool fired_ = false;
 };
