@@ -194,8 +194,8 @@ void TMsSqlDBLogonOption::LoadFromCmdLine(const TStringList& params) {
   Authentication = CmdValue(params, "mssql_auth", "auth", true);
 }
 
-std::string TMsSqlDBLogonOption::GetCmdLineParams() const {
-  return " mssql_username=\"" + Username + "\" mssql_password=\"" + Password + "\" mssql_server=\"" + Server +
+std::string TMsSqlDBLogonOption::CmdLineParamsWith(const std::string& password) const {
+  return " mssql_username=\"" + Username + "\" mssql_password=\"" + password + "\" mssql_server=\"" + Server +
          "\" mssql_port=\"" + Port + "\" mssql_database=\"" + Database + "\" mssql_auth=\"" + Authentication + "\"";
 }
 

@@ -40,7 +40,14 @@ class TLogonOption {
   virtual void SaveToFile(const std::string& fileName, const std::string& section) const;
   virtual std::string GetDBType() const { return DBTypeName(); }
   virtual void LoadFromCmdLine(const TStringList& params) = 0;
-  virtual std::string GetCmdLineParams() const { return {}; }
+  // The logon as command-line text; the password stands in it in clear.
+  std::string GetCmdLineParams() const { return CmdLineParamsWith(Password); }
+  // The same text with `password` in place of the password, so a display
+  // text can be built without the clear password ever entering it.
+  virtual std::string CmdLineParamsWith(const std::string& password) const {
+    (void)password;
+    return {};
+  }
   virtual std::string GetDesc() const { return {}; }
   virtual std::string DBTypeName() const = 0;
 
@@ -110,7 +117,7 @@ class TMsSqlDBLogonOption : public TDBLogonOption {
 
   bool Validate() override;
   void LoadFromCmdLine(const TStringList& params) override;
-  std::string GetCmdLineParams() const override;
+  std::string CmdLineParamsWith(const std::string& password) const override;
   std::string DBTypeName() const override { return "SQL Server"; }
   void LoadFromConnection(const TDBConnection& connection) override;
   void ApplyToConnection(TDBConnection& connection) const override;
