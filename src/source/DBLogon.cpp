@@ -4,6 +4,7 @@
 #include "dialects/DBHelper.h"
 #include "odbc/OdbcQuery.h"
 #include "services/Log.h"
+#include "source/DBDictionary.h"
 
 namespace rowspill {
 
@@ -78,6 +79,37 @@ bool TDBLogon::ShowLogon() {
   if (LogonDialog) LogonDialog(*this);
   option_->AfterConnect(*connection_);
   return connection_->Connected();
+}
+
+void TDBLogon::ConnectByOption() {
+  Logoff();
+  option_->ApplyToLogon(*connection_, tunnel_.get());
+  if (option_->UseSSH) StartTunnel();
+  try {
+    connection_->Connect();
+  } catch (const std::exception&) {
+    tunnel_->Close();
+    throw;
+  }
+}
+
+TStringList TDBLogon::ListServerDatabases() {
+  Logoff();
+  option_->ApplyToLogon(*connection_, tunnel_.get());
+  connection_->Database.clear();
+  if (option_->UseSSH) StartTunnel();
+  TStringList names;
+  try {
+    connection_->Connect();
+    auto dictionary = NewDBDictionary(connection_.get());
+    auto* uni = dynamic_cast<TUniDBDictionary*>(dictionary.get());
+    if (uni) names = uni->GetDatabases();
+  } catch (const std::exception&) {
+    Logoff();
+    throw;
+  }
+  Logoff();
+  return names;
 }
 
 void TDBLogon::Logoff() {

@@ -41,6 +41,14 @@ class TDBLogon {
   bool LogonByCmdLine(const TStringList& params);
   // Runs the dialog the interface installed (LogonDialog); false without one.
   bool ShowLogon();
+  // The interactive connect: the logon option as it stands, through the
+  // tunnel when it uses SSH. Raises the data-access layer's (or the SSH
+  // layer's) own error text; a failure leaves the logon closed. May run on
+  // a worker thread while no other thread uses this logon.
+  void ConnectByOption();
+  // The server's databases, through a connection to the server alone made
+  // from the logon option, closed again afterwards. Same threading rule.
+  TStringList ListServerDatabases();
   void Logoff();
   bool IsConnected() const { return connection_->Connected(); }
   // Tests the link with the dialect's test query and reconnects when it is

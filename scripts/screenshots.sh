@@ -1,0 +1,50 @@
+#!/bin/sh
+# Takes the desktop program's screenshots (docs/screenshots/*.png): the
+# logon dialog, the main window logged on to the demo database with its
+# tree expanded, the start dialog, the format dialog and the batch-file
+# dialog. Runs the program under Xvfb against the sample server's demo
+# database, in a throw-away home, so nothing of the user's settings shows.
+# Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=${1:-"$root/docs/screenshots"}
+for tool in xvfb-run sqlite3; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$0: $tool is needed (scripts/bootstrap.sh installs it)" >&2; exit 1; }
+done
+if [ ! -x build/bin/rowspill ] || [ ! -x build/bin/sampleserver ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)" --target rowspill sampleserver
+fi
+
+work=$(mktemp -d /tmp/rowspill-screenshots.XXXXXX)
+server=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+mkdir -p "$work/data" "$work/home/config" "$work/home/data" "$work/home/Documents/Rowspill" "$out"
+./scripts/make-demo-data.sh "$work/data" >/dev/null
+
+fifo="$work/server.out"
+mkfifo "$fifo"
+build/bin/sampleserver --listen 127.0.0.1:0 --data "$work/data" --login demo:demo >"$fifo" 2>"$work/server.log" &
+server=$!
+read -r line <"$fifo"
+port=${line##*:}
+cat "$fifo" >/dev/null &
+
+# The example sessions, as a user's saved ones, fill the recent lists.
+sessions="$work/home/Documents/Rowspill"
+for f in examples/sessions/*; do
+  sed "s/^Port=.*/Port=$port/" "$f" >"$sessions/$(basename "$f")"
+done
+
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
+XDG_DOCUMENTS_DIR="$work/home/Documents" \
+ROWSPILL_SCREENSHOTS="$out" ROWSPILL_SCREENSHOT_SESSIONS="$sessions" \
+ROWSPILL_SCREENSHOT_LOGON="server=127.0.0.1;port=$port;database=Demo;username=demo;password=demo;auth=SQL Server Authentication" \
+  xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/rowspill
+
+ls -l "$out"

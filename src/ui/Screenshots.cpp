@@ -1,0 +1,128 @@
+#include "ui/Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTabBar>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "base/StringList.h"
+#include "batch/BatchFileCreator.h"
+#include "model/ConvertGlobalStore.h"
+#include "model/ConvertSession.h"
+#include "model/SessionObjectFactory.h"
+#include "services/Log.h"
+#include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+#include "ui/BatchFileCreateDlg.h"
+#include "ui/LogonForm.h"
+#include "ui/MainForm.h"
+#include "ui/SelectDestFileTypeDlg.h"
+#include "ui/StartTaskDlg.h"
+#include "ui/UiTools.h"
+
+namespace rowspill {
+
+namespace {
+
+QString Folder() { return qEnvironmentVariable("ROWSPILL_SCREENSHOTS"); }
+
+// Lets the window system map and paint what was just shown.
+void Settle(int ms = 400) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+}
+
+void Save(QWidget* w, const QString& name) {
+  w->raise();
+  w->activateWindow();
+  Settle();
+  const QString file = QDir(Folder()).filePath(name);
+  if (!w->grab().save(file)) GlobalLog().Error("Cannot save " + S(file));
+}
+
+}  // namespace
+
+bool ScreenshotMode() { return !Folder().isEmpty(); }
+
+void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
+  QDir().mkpath(Folder());
+  TDBLogon& logon = form.Factory().GetLogon();
+  TStringList params;
+  for (const QString& pair : qEnvironmentVariable("ROWSPILL_SCREENSHOT_LOGON").split(';', Qt::SkipEmptyParts))
+    params.Add(S(pair.trimmed()));
+  try {
+    // A logon that connected once, so the dialog shows it as a recent one.
+    logon.LogonOption().LoadFromCmdLine(params);
+    logon.LogonOption().SavePassword = true;
+    logon.ConnectByOption();
+    const std::string name = logon.LogonOption().GetConnectionName(logon.Connection());
+    logon.LogonOption().SaveToRegistry(name);
+    logon.LogonOption().SetLastLogon(name);
+    logon.Logoff();
+  } catch (const std::exception& e) {
+    GlobalLog().Error(std::string("Screenshot logon: ") + e.what());
+  }
+  {
+    TMsSqlLogonForm dialog(logon, &form);
+    dialog.Open();
+    dialog.SetFormUseMode(TFormUseMode::fumSingleLogon);
+    dialog.show();
+    Save(&dialog, "logon.png");
+  }
+
+  // Opening the sample sessions fills the recent lists of the start dialog.
+  std::string firstTableSession;
+  const QDir sessions(qEnvironmentVariable("ROWSPILL_SCREENSHOT_SESSIONS"));
+  for (const QString& f : sessions.entryList({"*.uld", "*.ulq", "*.uls", "*.ula"}, QDir::Files, QDir::Name)) {
+    const std::string path = S(sessions.absoluteFilePath(f));
+    if (firstTableSession.empty() && f.endsWith(".uld")) firstTableSession = path;
+    try {
+      if (TSessionObjectFactory* factory = UConvertGlobalStore::SessionObjectFactory) factory->NewSession(path);
+    } catch (const std::exception& e) {
+      GlobalLog().Error("Screenshot session " + path + ": " + e.what());
+    }
+  }
+
+  form.show();
+  logon.LogonDialog = [](TDBLogon& l) { l.ConnectByOption(); };
+  try {
+    form.DoLogon();
+  } catch (const std::exception& e) {
+    GlobalLog().Error(std::string("Screenshot logon: ") + e.what());
+  }
+  while (form.CatalogueBusy()) Settle(50);
+  QTreeWidget* tree = form.ObjectTree();
+  if (tree->topLevelItemCount() > 0 && tree->topLevelItem(0)->childCount() > 0)
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+  Save(&form, "main.png");
+  {
+    TStartTaskDlg dialog(&form);
+    dialog.show();
+    Save(&dialog, "start.png");
+  }
+  {
+    form.FormatDialog().show();
+    Save(&form.FormatDialog(), "select-format.png");
+    form.FormatDialog().hide();
+  }
+  {
+    auto options = batchFileCreator.NewBatchOptions();
+    options->SessionFileName = firstTableSession;
+    options->LogFileName = TBatchFileCreator::ProposedLogFile(firstTableSession);
+    options->BatchFileName = TBatchFileCreator::ProposedBatchFile(firstTableSession);
+    TLogonBatchFileCreateDlg dialog(*options, &form);
+    dialog.show();
+    Save(&dialog, "batch.png");
+  }
+  logon.Logoff();
+}
+
+}  // namespace rowspill

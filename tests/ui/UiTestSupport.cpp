@@ -1,0 +1,19 @@
+#include "UiTestSupport.h"
+
+#include "support/TempDir.h"
+
+namespace rowspill::test {
+
+DemoServer::DemoServer() {
+  server_.AddLogin("demo", "demo");
+  server_.ExecSqlite("Demo", "dbo", ReadFileBytes(ROWSPILL_SOURCE_DIR "/examples/demo/Demo.dbo.sql"));
+  server_.ExecSqlite("Archive", "dbo", "CREATE TABLE Old(ID int);");
+  server_.Start();
+}
+
+TStringList DemoServer::LogonParams(const std::string& password) const {
+  return TStringList{"server=127.0.0.1", "port=" + std::to_string(server_.Port()), "database=Demo",
+                     "username=demo",    "password=" + password,                  "auth=server"};
+}
+
+}  // namespace rowspill::test
