@@ -261,7 +261,7 @@ void TMainForm::BuildMenus() {
   file->addActions({exportTable, exportQuery, exportAll, exportSimilar});
   file->addSeparator();
   file->addActions({sqlQuery, openSql});
-  QMenu* openSession = file->addMenu("Open &Session");
+  QMenu* openSession = file->addMenu("Open Sess&ion");
   openSession->setObjectName("mnuOpenSession");
   openSession->addActions(sessionActions);
   file->addSeparator();
