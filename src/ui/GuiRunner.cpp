@@ -14,40 +14,12 @@
 #include "ui/BatchFileCreateDlg.h"
 #include "ui/HostKeyDialog.h"
 #include "ui/MainForm.h"
+#include "ui/RowspillApplication.h"
 #include "ui/Screenshots.h"
 #include "ui/SessionSaveForm.h"
 #include "ui/UiTools.h"
 
 namespace rowspill {
-
-namespace {
-
-// Errors never cross Qt's event loop: whatever an event handler lets
-// escape goes to the application's error handling (logged and shown).
-class TRowspillApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-      Report(e.what());
-    } catch (...) {
-      Report("Unknown error");
-    }
-    return false;
-  }
-
- private:
-  static void Report(const std::string& message) {
-    if (TApp::Exists())
-      TApp::Instance().HandleException(message);
-    else
-      ShowError(message);
-  }
-};
-
-}  // namespace
 
 void InstallGuiRunner(int& argc, char** argv) {
   SetGuiRunner([&argc, argv](TApp& app) {

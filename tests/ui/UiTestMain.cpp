@@ -1,5 +1,5 @@
 // The main of the interface suite: a temporary home, the offscreen
-// platform, the application object (its factories and class registrations,
+// platform, the program's own Qt application class, the application object (its factories and class registrations,
 // as the program makes them) and one Qt application for every test.
 #include <gtest/gtest.h>
 
@@ -9,12 +9,13 @@
 
 #include "app/RowspillApp.h"
 #include "support/TestHome.h"
+#include "ui/RowspillApplication.h"
 
 int main(int argc, char** argv) {
   // Interface tests never need a display (test discovery runs them too).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   rowspill::test::TestHome home;
-  QApplication app(argc, argv);
+  rowspill::TRowspillApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   rowspill::TRowspill::Create(argv[0], {});
   ::testing::InitGoogleTest(&argc, argv);
