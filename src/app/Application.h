@@ -33,6 +33,8 @@ class TApp {
   // The run as the arguments select it; releases nothing itself.
   virtual void Run();
   virtual bool RunCommandLine() = 0;
+  // What the process exits with after Run (see TCmdLineProcessor::ExitStatus).
+  int ExitStatus = 0;
   virtual void RunGUI() = 0;
   virtual std::string GetSystemInfo();
 

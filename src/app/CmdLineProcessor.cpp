@@ -51,6 +51,8 @@ std::string TCmdLineProcessor::Value(const std::string& name) const {
   return std::string();
 }
 
+int TCmdLineProcessor::ExitStatus() const { return Value("exitcode") == "1" ? outcome_ : 0; }
+
 bool TCmdLineProcessor::Execute(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return false;
   for (const auto& a : arguments) Arguments.Add(a);
@@ -58,9 +60,14 @@ bool TCmdLineProcessor::Execute(const std::vector<std::string>& arguments) {
   appender_ = std::make_unique<TFileLogAppender>(LogFileName);
   appender_->Threshold = TLogLevel::Info;
   logger_->AddAppender(appender_.get());
+  if (std::string v = Value("exitcode"); !v.empty() && v != "0" && v != "1")
+    logger_->Warn("exitcode=" + v + " is not 0 or 1; the exit status stays 0.");
   try {
-    return DoRun();
+    const bool ran = DoRun();
+    if (!ran) NoteOutcome(ExitNotRun);
+    return ran;
   } catch (const std::exception& e) {
+    NoteOutcome(ExitNotRun);
     try {
       logger_->Error(e.what());
     } catch (const std::exception&) {
@@ -137,6 +144,7 @@ bool TDBConvertCmdLineProcessor::Logon() {
 void TDBConvertCmdLineProcessor::RunWorkspace() {
   if (!FileExists(workspaceFileName_)) {
     CmdLog().Error("workspace file: " + workspaceFileName_ + " not exists.");
+    NoteOutcome(ExitNotRun);
     return;
   }
   CmdLog().Info(workspaceFileName_);
@@ -148,11 +156,13 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFile) {
   if (!FileExists(sessionFile)) {
     CmdLog().Error("session file: " + sessionFile + " not exists.");
+    NoteOutcome(ExitNotRun);
     return;
   }
   CmdLog().Info(sessionFile);
   if (!sessionFactory_ || !sessionFactory_->IsSessionFile(sessionFile)) {
     CmdLog().Error("invalid session file: " + sessionFile);
+    NoteOutcome(ExitNotRun);
     return;
   }
   // A session that cannot even be built (an empty or damaged file, a class
@@ -160,9 +170,10 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFile) {
   // keep the rest of a workspace from running.
   try {
     TConvertSessionCmdHandler handler(*sessionFactory_);
-    handler.RunSession(sessionFile, LogFileName);
+    if (!handler.RunSession(sessionFile, LogFileName)) NoteOutcome(ExitItemsFailed);
   } catch (const std::exception& e) {
     CmdLog().Error(e.what());
+    NoteOutcome(ExitNotRun);
   }
 }
 
@@ -176,32 +187,38 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     factory = sourceFactory_ ? sourceFactory_ : targetFactory_;
   if (!factory) {
     CmdLog().Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+    NoteOutcome(ExitNotRun);
     return;
   }
   CmdLog().Info("start execute sql.");
   TUniSqlExecutor executor(&factory->GetConnection());
+  // A script that cannot be read never ran; one that fails ran in part.
+  bool loaded = false;
   try {
     if (!FileExists(sqlFileName_)) throw EConvertError("sql file: " + sqlFileName_ + " not exists.");
     TStringList lines;
     lines.SetText(ReadText(sqlFileName_));
+    loaded = true;
     std::string sql = lines.Text();
     CmdLog().Info(sql);
     executor.Execute(sql);
   } catch (const std::exception& e) {
     CmdLog().Error(std::string("exception: ") + e.what());
+    NoteOutcome(loaded ? ExitItemsFailed : ExitNotRun);
   }
   CmdLog().Info("end execute sql.");
 }
 
-void TConvertSessionCmdHandler::RunSession(const std::string& sessionFileName, const std::string& logFileName) {
+bool TConvertSessionCmdHandler::RunSession(const std::string& sessionFileName, const std::string& logFileName) {
   std::unique_ptr<TConvertSession> session = factory_.NewSession(sessionFileName);
   std::unique_ptr<TConvertOutputer> outputer = factory_.NewOutputer(sessionFileName, logFileName);
   std::unique_ptr<TSessionExecutor> executor = factory_.NewSessionExecutor(sessionFileName);
   UConvertGlobalStore::ConvertTypeOptions = &session->ConvertTypeOptions();
   executor->SetSession(*session);
   executor->SetOutputer(outputer.get());
-  executor->Execute();
+  const bool ran = executor->Execute();
   UConvertGlobalStore::ConvertTypeOptions = nullptr;
+  return ran && executor->FailedItems == 0;
 }
 
 }  // namespace rowspill

@@ -2,8 +2,9 @@
 // arguments to the command-line processor: it logs on to the source
 // database, runs one session file, a workspace (a list of session files)
 // or an SQL script, and writes what happens to the "logfile" through the
-// "cmdline" logger. Nothing is shown to the user; the process exit status
-// does not depend on the outcome.
+// "cmdline" logger. Nothing is shown to the user. The process exit status
+// is 0 whatever happens, unless the argument "exitcode=1" asks for the one
+// a scheduler can act on (ExitStatus).
 #pragma once
 
 #include <memory>
@@ -28,12 +29,23 @@ class TCmdLineProcessor {
   // Runs the arguments (each "name=value"; others ignored). False when there
   // are none, when DoRun fails, or when it raises (the message is logged).
   bool Execute(const std::vector<std::string>& arguments);
+  // With "exitcode=1" among the arguments: 2 when a session, workspace or
+  // script could not be loaded or the logon failed, else 1 when an item
+  // failed or partly failed or a script failed, else 0. Always 0 without it.
+  int ExitStatus() const;
+
+  static constexpr int ExitItemsFailed = 1;
+  static constexpr int ExitNotRun = 2;
 
  protected:
   virtual bool DoRun() { return false; }
   // The trimmed value of the first argument of that name (any case).
   std::string Value(const std::string& name) const;
   TLogger& CmdLog() const { return *logger_; }
+  // Keeps the worse of the outcome so far and `status`.
+  void NoteOutcome(int status) {
+    if (status > outcome_) outcome_ = status;
+  }
 
   TStringList Arguments;
   std::string LogFileName;
@@ -42,6 +54,7 @@ class TCmdLineProcessor {
  private:
   TLogger* logger_;
   std::unique_ptr<TFileLogAppender> appender_;
+  int outcome_ = 0;
 };
 
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
@@ -73,7 +86,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 class TConvertSessionCmdHandler {
  public:
   explicit TConvertSessionCmdHandler(TConvertSessionObjectFactory& factory) : factory_(factory) {}
-  void RunSession(const std::string& sessionFileName, const std::string& logFileName);
+  // True when every item of the session succeeded.
+  bool RunSession(const std::string& sessionFileName, const std::string& logFileName);
 
  private:
   TConvertSessionObjectFactory& factory_;

@@ -1,5 +1,8 @@
 #include "app/OutfeedSessionObjectFactory.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "base/Errors.h"
@@ -89,7 +92,10 @@ std::unique_ptr<TSessionExecutor> TOutfeedSessionObjectFactory::NewSessionExecut
 
 std::unique_ptr<TConvertOutputer> TOutfeedSessionObjectFactory::NewOutputer(const std::string&,
                                                                              const std::string& logFileName) {
-  auto outputer = std::make_unique<TLogConvertOutputer>();
+  // Progress only for a person watching: never into files, pipes or cron.
+  std::unique_ptr<TLogConvertOutputer> outputer = ::isatty(STDERR_FILENO) == 1
+                                                      ? std::make_unique<TTerminalProgressOutputer>(stderr)
+                                                      : std::make_unique<TLogConvertOutputer>();
   outputer->SetLogFile(logFileName);
   return outputer;
 }

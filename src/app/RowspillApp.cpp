@@ -116,7 +116,9 @@ bool TDBConvertApp::RunCommandLine() {
   processor.SetSourceDBConvertObjectFactory(SourceDBConvertObjectFactory.get());
   processor.SetTargetDBConvertObjectFactory(DestDBConvertObjectFactory.get());
   processor.SetSessionObjectFactory(SessionObjectFactory.get());
-  return processor.Execute(Arguments);
+  const bool ran = processor.Execute(Arguments);
+  ExitStatus = processor.ExitStatus();
+  return ran;
 }
 
 std::string TDBConvertApp::GetSourceDBInfo() {

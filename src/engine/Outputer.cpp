@@ -45,6 +45,68 @@ void TLogConvertOutputer::OnEnd() {
   Output(text);
 }
 
+// ---- TTerminalProgressOutputer ----
+
+namespace {
+// Redraws per second at the most, and records between looks at the clock.
+constexpr double kRedrawMs = 250;
+constexpr unsigned kRecordsPerCheck = 1024;
+
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
+}
+}  // namespace
+
+std::string TTerminalProgressOutputer::ProgressLine(const TConvertStatus& s, double now) {
+  const double elapsed = now - s.StartTick;
+  std::string line = (s.SourceDesc.empty() ? std::string("Item") : s.SourceDesc) + ": " +
+                     Grouped(s.Converted) + " rows";
+  if (elapsed > 0) line += ", " + Grouped(static_cast<long long>(s.Converted * 1000.0 / elapsed)) + " rows/s";
+  if (s.TotalKnown() && s.TotalRows > 0) {
+    const int percent = static_cast<int>(100.0 * s.Converted / s.TotalRows);
+    line += ", " + std::to_string(percent > 100 ? 100 : percent) + "%";
+    if (s.Converted > 0 && s.Converted < s.TotalRows)
+      line += ", " + FormatDuration(elapsed * (s.TotalRows - s.Converted) / s.Converted) + " left";
+  }
+  line += ", " + FormatDuration(elapsed) + " elapsed";
+  if (s.ErrorCount > 0) line += ", " + Grouped(s.ErrorCount) + " errors";
+  return line;
+}
+
+void TTerminalProgressOutputer::Draw(bool final) {
+  const double now = NowTick();
+  lastDraw_ = now;
+  // Carriage return and erase-line redraw in place on any terminal.
+  std::string text = "\r" + ProgressLine(*Status, now) + "\x1b[K";
+  if (final) text += "\n";
+  std::fputs(text.c_str(), stream_);
+  std::fflush(stream_);
+  drawn_ = !final;
+}
+
+void TTerminalProgressOutputer::OnStart() {
+  sinceCheck_ = 0;
+  drawn_ = false;
+  Draw(false);
+}
+
+void TTerminalProgressOutputer::OnProgress() {
+  if (++sinceCheck_ < kRecordsPerCheck) return;
+  sinceCheck_ = 0;
+  if (NowTick() - lastDraw_ >= kRedrawMs) Draw(false);
+}
+
+void TTerminalProgressOutputer::OnEnd() {
+  Draw(true);
+  TLogConvertOutputer::OnEnd();
+}
+
 // ---- TProgressConvertOutputer ----
 
 void TProgressConvertOutputer::Bind(TProgressBarControl* progressBar, TTextControl* statusText,

@@ -9,6 +9,7 @@
 // to Bind are not owned either. Single thread.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "engine/ConvertStatus.h"
@@ -56,6 +57,32 @@ class TLogConvertOutputer : public TConvertOutputer {
   void OnStart() override {}
   void OnEnd() override;
   void OnProgress() override {}
+};
+
+// Headless runs watched on a terminal: what the log outputer does, plus
+// one progress line per item on `stream` (the program's standard error),
+// redrawn in place at most a few times a second: the item, rows, rate and,
+// with a known total, percent and remaining time. The item ends with its
+// final line and a line break. Made only when standard error is a terminal,
+// so log files and scheduled runs see nothing of it.
+class TTerminalProgressOutputer : public TLogConvertOutputer {
+ public:
+  explicit TTerminalProgressOutputer(std::FILE* stream) : stream_(stream) {}
+  void OnStart() override;
+  void OnEnd() override;
+  void OnProgress() override;
+  // The progress line of `status` at `now` (a tick), without control bytes.
+  static std::string ProgressLine(const TConvertStatus& status, double now);
+
+ private:
+  void Draw(bool final);
+
+  std::FILE* stream_;
+  // Records since the clock was last read: reading it per record would cost
+  // more than the record.
+  unsigned sinceCheck_ = 0;
+  double lastDraw_ = 0;
+  bool drawn_ = false;
 };
 
 // Interactive runs: a progress display and the run view's text area.

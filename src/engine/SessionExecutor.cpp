@@ -97,6 +97,7 @@ void TConvertSessionExecutor::ConvertAll() {
   TConvertSession& session = *ConvertSession;
   const std::string noun = TConvertTypeOptions::GetItemsNoun(session.ConvertTypeOptions().SourceType);
   Total = 0;
+  FailedItems = 0;
   TStringList failed;
   TStringList succeeded;
   int attempted = 0;
@@ -193,6 +194,7 @@ void TConvertSessionExecutor::ConvertAll() {
     }
   }
   if (BatchOutputer) BatchOutputer->SetTotal(Total);
+  FailedItems = failed.Count();
   session.SetSucceededItems(succeeded);
 }
 

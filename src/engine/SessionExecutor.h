@@ -41,6 +41,8 @@ class TSessionExecutor {
 
   TTaskSession* Session = nullptr;
   TOutputer* Outputer = nullptr;
+  // Items of the last run that failed or partly failed.
+  int FailedItems = 0;
   TBatchOutputer* BatchOutputer = nullptr;
 };
 

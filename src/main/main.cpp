@@ -1,4 +1,5 @@
-// The program's entry: one application object, one run, exit status 0.
+// The program's entry: one application object, one run; the exit status
+// is 0 unless a headless run asked for a scheduler's one (exitcode=1).
 #include <clocale>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   std::vector<std::string> args(argv + 1, argv + argc);
+  int status = 0;
   try {
     rowspill::LoadAppConfig();
 #ifdef ROWSPILL_WITH_UI
@@ -23,10 +25,11 @@ int main(int argc, char** argv) {
 #endif
     rowspill::TRowspill& app = rowspill::TRowspill::Create(argv[0], std::move(args));
     app.Run();
+    status = app.ExitStatus;
   } catch (const std::exception& e) {
     // Start-up failed: the message is shown (interactive) and the run ends.
     rowspill::ShowError(e.what());
   }
   rowspill::TRowspill::Release();
-  return 0;
+  return status;
 }
