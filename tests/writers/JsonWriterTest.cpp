@@ -98,6 +98,10 @@ TEST(JsonWriter, ValueRendering) {
       {"date", {"When", ftDateTime}, "2019-07-18 10:20:30", "\"2019-07-18T10:20:30.000Z\""},
       {"date with fraction", {"When", ftDateTime}, "2019-07-18 10:20:30.5", "\"2019-07-18T10:20:30.500Z\""},
       {"NULL date", {"When", ftDateTime}, "", "null"},
+      // Local time at an offset keeps its offset: "Z" would be another instant.
+      {"date with offset", {"When", ftString}, "2019-07-18 10:20:30.1234567 +02:00", "\"2019-07-18T10:20:30.123+02:00\""},
+      {"date with short offset", {"When", ftString}, "2019-07-18 10:20:30.5 -05:00", "\"2019-07-18T10:20:30.500-05:00\""},
+      {"date with offset, no fraction", {"When", ftString}, "2019-07-18 10:20:30 +05:30", "\"2019-07-18T10:20:30.000+05:30\""},
       {"date in another layout", {"When", ftString}, "2019-07-18", "\"2019-07-18T00:00:00.000Z\""},
       {"no date at all", {"When", ftString}, "soon", "\"soon\""},
       {"impossible date", {"When", ftString}, "2019-02-30 10:00:00", "\"2019-02-30 10:00:00\""},

@@ -222,6 +222,32 @@ void TJsonWriter::AppendValue(const TColumn& c, std::string_view v) {
   line_ += '"';
 }
 
+namespace {
+
+// The UTC offset a date-time text ends with, as "+hh:mm" ("+02:00" from
+// " +02:00", "+0200" or "+02"); empty when it has none. Only after a time:
+// the "-18" of "2019-07-18" is a day.
+std::string TrailingOffset(std::string_view v) {
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  const size_t colon = v.find(':');
+  if (colon == std::string_view::npos) return std::string();
+  auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  size_t i = v.size();
+  std::string digits;
+  while (i > colon + 1 && (digit(v[i - 1]) || v[i - 1] == ':') && digits.size() < 5) {
+    if (digit(v[i - 1])) digits.insert(digits.begin(), v[i - 1]);
+    --i;
+  }
+  if (i <= colon + 1 || (v[i - 1] != '+' && v[i - 1] != '-')) return std::string();
+  // A sign right after the seconds or a blank, never inside the time.
+  if (i >= 2 && !(digit(v[i - 2]) || v[i - 2] == ' ')) return std::string();
+  if (digits.size() != 2 && digits.size() != 4) return std::string();
+  if (digits.size() == 2) digits += "00";
+  return std::string(1, v[i - 1]) + digits.substr(0, 2) + ":" + digits.substr(2, 2);
+}
+
+}  // namespace
+
 bool TJsonWriter::AppendDate(const TColumn& c, std::string_view v) {
   TDateTimeValue d;
   if (!c.IsoLayout || !ReadCanonicalDate(v, d) || !IsValidDateTime(d)) {
@@ -253,7 +279,14 @@ bool TJsonWriter::AppendDate(const TColumn& c, std::string_view v) {
   *p++ = '.';
   *p++ = static_cast<char>('0' + d.Millisecond / 100 % 10);
   p = Put2(p, d.Millisecond % 100);
-  *p++ = 'Z';
+  // A value with an offset is local time at that offset: writing it with
+  // "Z" would name another instant.
+  const std::string offset = TrailingOffset(v);
+  if (offset.empty()) {
+    *p++ = 'Z';
+  } else {
+    for (char ch : offset) *p++ = ch;
+  }
   *p++ = '"';
   line_.append(buf, static_cast<size_t>(p - buf));
   return true;
