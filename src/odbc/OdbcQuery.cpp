@@ -21,7 +21,10 @@ constexpr SQLSMALLINT kSsTime2 = -154;
 constexpr SQLSMALLINT kSsTimestampOffset = -155;
 
 // Bound buffers of one block stay under this; long rows get smaller blocks.
-constexpr size_t kMaxBlockBytes = 8u << 20;
+// A block that outgrows the processor's cache costs more to fill and read
+// than the fetch calls it saves: 1,000 rows of 100 columns (4 MiB) were
+// slower than 50.
+constexpr size_t kMaxBlockBytes = 256u << 10;
 // Character columns above this size are read in pieces instead of bound.
 constexpr int64_t kMaxBoundChars = 8000;
 

@@ -47,7 +47,7 @@ class TOdbcQuery {
 
   // Rows per fetch; kept within 1..65535. Results with long columns
   // (nvarchar(max), text, image, xml, ...) are read one row per fetch, and the
-  // block is cut so that bound buffers stay within a few MiB.
+  // block is cut so that bound buffers stay within 256 KiB.
   void SetFetchRows(int rows);
   int FetchRows() const { return fetchRows_; }
 
