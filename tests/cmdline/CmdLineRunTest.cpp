@@ -158,5 +158,38 @@ TEST_F(CmdLineRun, ServerDroppingMidExportIsNotASuccess) {
   EXPECT_NE(log.find("Failed"), std::string::npos) << log;
 }
 
+TEST_F(CmdLineRun, SessionsLogOnOnceAndSendNoStatementTwice) {
+  // The server counts logons and requests; each session's share is the
+  // growth over its run.
+  const fs::path stats = work_ / "server-stats.txt";
+  server_.Stop();
+  server_.Start({"--stats", stats.string()});
+  auto count = [&](const std::string& what) {
+    std::string text = fs::exists(stats) ? ReadText(stats) : std::string();
+    const size_t at = text.find(what + " ");
+    return at == std::string::npos ? 0L : std::stol(text.substr(at + what.size() + 1));
+  };
+  struct Case {
+    const char* session;
+    long requests;
+  } cases[] = {
+      // The table list, the sample (which also gives the column types), the
+      // declared types, the count and the rows.
+      {"customers.uld", 5},
+      // The count and the rows: the sample is read from the rows' own result.
+      {"big-orders.ulq", 2},
+      // The table list for the session's choice of tables and again for its
+      // table source, then four per table for five tables.
+      {"all-tables.ula", 22},
+  };
+  for (const Case& c : cases) {
+    const long logins = count("logins"), requests = count("requests");
+    fs::path s = Session(c.session);
+    ASSERT_EQ(Run({"session=" + s.string(), "logfile=" + (work_ / "run.log").string()}), 0);
+    EXPECT_EQ(count("logins") - logins, 1) << c.session;
+    EXPECT_EQ(count("requests") - requests, c.requests) << c.session;
+  }
+}
+
 }  // namespace
 }  // namespace rowspill::test
