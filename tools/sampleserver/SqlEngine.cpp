@@ -298,7 +298,25 @@ std::string TSqlEngine::ColumnType(const std::string& name) {
   return it == columns_.end() ? std::string() : it->second.first;
 }
 
-void TSqlEngine::RefreshCatalog() { FillCatalog(db_, current_, schemas_, Databases()); }
+void TSqlEngine::RefreshCatalog() {
+  const std::vector<std::string> databases = Databases();
+  std::string key = current_;
+  for (const auto& d : databases) key += "|" + d;
+  for (const auto& schema : schemas_) {
+    key += "|" + schema + "=";
+    sqlite3_stmt* version = nullptr;
+    const std::string sql = "PRAGMA " + Quote(schema) + ".schema_version";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &version, nullptr) == SQLITE_OK &&
+        sqlite3_step(version) == SQLITE_ROW)
+      key += std::to_string(sqlite3_column_int64(version, 0));
+    else
+      key += "?";  // unknown: fill every time
+    sqlite3_finalize(version);
+  }
+  if (key == catalogKey_ && key.find('?') == std::string::npos) return;
+  FillCatalog(db_, current_, schemas_, databases);
+  catalogKey_ = key;
+}
 
 TSqlError TSqlEngine::LastError() const { return MapError(sqlite3_errcode(db_), sqlite3_errmsg(db_)); }
 

@@ -88,6 +88,10 @@ class TSqlEngine {
   std::string app_;
   std::vector<std::string> schemas_;   // attached schemas of the current database
   std::vector<std::string> external_;  // attached aliases of other databases
+  // What the catalog tables were last filled from: the current database,
+  // the database list and each schema's schema_version. A query of the
+  // catalog fills them again only when that changed.
+  std::string catalogKey_;
   std::map<std::string, TVariable> variables_;
   void LearnColumns();
   bool columnsKnown_ = false;
