@@ -81,16 +81,25 @@ void TXlsxSheetWriter::OpenCell(int col) {
     rowOpen_ = true;
     usedRows_ = row_ + 1;
   }
+  // A cell right after the previous one needs no reference (readers count
+  // on from the last); one after a gap (a NULL left out) must say where it
+  // is. A sixth less sheet XML to compress.
+  const bool next = col == lastCol_ + 1;
   lastCol_ = col;
+  if (next) {
+    buf_ += "<c";
+    return;
+  }
   buf_ += "<c r=\"";
   buf_ += ColumnRef(col);
   buf_.append(rowNum_, rowNumLen_);
+  buf_ += '"';
 }
 
 void TXlsxSheetWriter::WriteText(int col, std::string_view utf8) {
   OpenCell(col);
   bool preserve = !utf8.empty() && (IsSpace(utf8.front()) || IsSpace(utf8.back()));
-  buf_ += preserve ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
+  buf_ += preserve ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
   AppendText(utf8);
   buf_ += "</t></is></c>";
   MaybeFlush();
@@ -103,7 +112,7 @@ void TXlsxSheetWriter::WriteNumber(int col, double value) {
     return;
   }
   OpenCell(col);
-  buf_ += "\"><v>";
+  buf_ += "><v>";
   char num[32];
   buf_.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, value).ptr - num));
   buf_ += "</v></c>";

@@ -14,6 +14,8 @@ namespace rowspill {
 namespace {
 
 constexpr size_t kOutFlush = 1 << 20;
+// Bytes of an entry collected before they go to the helper thread.
+constexpr size_t kHandOver = 512 * 1024;
 constexpr size_t kZChunk = 256 * 1024;
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
 // A streamed entry's local header carries 20 bytes of extra field: the OPC
@@ -59,6 +61,14 @@ TZipWriter::TZipWriter(const std::string& path, int level) : path_(path), level_
 }
 
 TZipWriter::~TZipWriter() {
+  if (helper_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    helper_.join();
+  }
   if (zInit_) deflateEnd(&z_);
   if (fd_ >= 0) ::close(fd_);
 }
@@ -129,6 +139,7 @@ void TZipWriter::PatchLocalHeader(const TEntry& e) {
 }
 
 void TZipWriter::BeginEntry(const std::string& name) {
+  Drain();
   current_ = TEntry{};
   current_.Name = name;
   current_.DosTime = dosTime_;
@@ -164,6 +175,82 @@ void TZipWriter::Deflate(const char* data, size_t n, int flush) {
 }
 
 void TZipWriter::Write(std::string_view bytes) {
+  RaiseHelperError();
+  collected_.append(bytes);
+  if (collected_.size() >= kHandOver) Submit(false);
+}
+
+void TZipWriter::Submit(bool all) {
+  if (collected_.empty() || (!all && collected_.size() < kHandOver)) return;
+  if (!helper_.joinable()) {
+    collected_.reserve(kHandOver + kZChunk);
+    inFlight_.reserve(kHandOver + kZChunk);
+    helper_ = std::thread([this] { HelperLoop(); });
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [this] { return !busy_; });
+  if (helperError_) {
+    lock.unlock();
+    RaiseHelperError();
+  }
+  inFlight_.swap(collected_);
+  collected_.clear();
+  busy_ = true;
+  lock.unlock();
+  wake_.notify_all();
+}
+
+void TZipWriter::HelperLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return busy_ || quit_; });
+    if (quit_) return;
+    lock.unlock();
+    try {
+      Compress(inFlight_);
+    } catch (...) {
+      lock.lock();
+      helperError_ = std::current_exception();
+      busy_ = false;
+      lock.unlock();
+      wake_.notify_all();
+      lock.lock();
+      continue;
+    }
+    lock.lock();
+    busy_ = false;
+    lock.unlock();
+    wake_.notify_all();
+    lock.lock();
+  }
+}
+
+void TZipWriter::Drain() {
+  if (helper_.joinable()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return !busy_; });
+  }
+  RaiseHelperError();
+  if (!collected_.empty()) {
+    // The remainder is small: checksummed and deflated here.
+    std::string rest;
+    rest.swap(collected_);
+    Compress(rest);
+  }
+}
+
+void TZipWriter::RaiseHelperError() {
+  if (!helper_.joinable()) return;
+  std::exception_ptr error;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error = helperError_;
+  }
+  // The entry is broken for good: every later call raises the same.
+  if (error) std::rethrow_exception(error);
+}
+
+void TZipWriter::Compress(std::string_view bytes) {
   // zlib counts input in 32-bit units; feed huge pieces in slices.
   while (!bytes.empty()) {
     size_t n = bytes.size() > (1u << 30) ? (1u << 30) : bytes.size();
@@ -176,6 +263,7 @@ void TZipWriter::Write(std::string_view bytes) {
 }
 
 void TZipWriter::EndEntry() {
+  Drain();
   Deflate(nullptr, 0, Z_FINISH);
   inEntry_ = false;
   PatchLocalHeader(current_);
@@ -184,11 +272,13 @@ void TZipWriter::EndEntry() {
 
 void TZipWriter::DropEntry() {
   if (!inEntry_) return;
+  Drain();
   Deflate(nullptr, 0, Z_FINISH);
   inEntry_ = false;
 }
 
 void TZipWriter::Forget(const std::string& name) {
+  Drain();
   std::erase_if(entries_, [&](const TEntry& e) { return e.Name == name; });
 }
 
@@ -199,6 +289,7 @@ void TZipWriter::AddEntry(const std::string& name, std::string_view bytes) {
 }
 
 void TZipWriter::BeginRaw(const TRawEntry& entry) {
+  Drain();
   current_ = TEntry{};
   current_.Name = entry.Name;
   current_.Method = entry.Method;
@@ -219,6 +310,7 @@ void TZipWriter::EndRaw(uint64_t copied) {
 
 void TZipWriter::Finish() {
   if (fd_ < 0) return;
+  Drain();
   uint64_t cdOffset = written_ + out_.size();
   for (const TEntry& e : entries_) {
     std::string extra;

@@ -6,16 +6,26 @@
 // reader sees plain headers. Entries beyond 4 GiB switch to zip64 in place
 // (room is reserved in each streamed header for that).
 //
+// Streamed bytes are checksummed, deflated and written on a helper thread
+// while the caller makes the next ones (one chunk in flight at a time, so
+// memory stays bounded); every other operation first waits for it.
+//
 // File errors raise EInOutError naming the file and the system's reason
-// ("No space left on device"); others EWorkbookError. Not thread-safe. The file is left as it is
-// when the writer is destroyed; the owner removes it if unfinished.
+// ("No space left on device"); others EWorkbookError. An error met by the
+// helper thread is raised by the next call. Not thread-safe for callers.
+// The file is left as it is when the writer is destroyed; the owner removes
+// it if unfinished.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -98,6 +108,16 @@ class TZipWriter {
   void BeginRaw(const TRawEntry& entry);
   void EndRaw(uint64_t copied);
   void Deflate(const char* data, size_t n, int flush);
+  // Checksums and deflates `bytes` into the current entry (either thread).
+  void Compress(std::string_view bytes);
+  // Hands the collected bytes to the helper thread once the previous chunk
+  // is done. `all`: also a small remainder.
+  void Submit(bool all);
+  // Waits until the helper thread is idle with nothing left to hand over,
+  // then raises what it met.
+  void Drain();
+  void RaiseHelperError();
+  void HelperLoop();
   void Put(std::string_view bytes);
   void FlushOut();
   [[noreturn]] void Fail(const std::string& what, int err) const;
@@ -114,6 +134,19 @@ class TZipWriter {
   z_stream z_{};
   std::unique_ptr<char[]> zOut_;
   uint16_t dosTime_ = 0, dosDate_ = 0;
+
+  // The helper thread's side: `inFlight_` is its chunk while `busy_`; the
+  // caller fills `collected_` meanwhile. Everything else of the writer is
+  // touched by the helper only while `busy_`, and by the caller only when
+  // not (Drain), so the mutex hand-over orders every access.
+  std::string collected_;
+  std::string inFlight_;
+  std::thread helper_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool busy_ = false;
+  bool quit_ = false;
+  std::exception_ptr helperError_;
 };
 
 }  // namespace rowspill
