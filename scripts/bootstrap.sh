@@ -16,7 +16,7 @@ python3 python3-tds
 libgsf-1-dev python3-xlrd libreoffice-calc-nogui
 python3 python3-tds python3-html5lib libxml2-utils chromium
 time
-libzip-dev libexpat1-dev zlib1g-dev
+libzip-dev libexpat1-dev zlib1g-dev libzstd-dev zstd gzip
 python3-openpyxl python3-xlrd libreoffice-calc-nogui
 libxlsxwriter-dev python3-xlsxwriter
 "

@@ -3,8 +3,12 @@
 # to CSV, XML, JSON and HTML, alternately, three times each, in one run
 # against the same sample server. Prints each run, the medians, the time
 # ratio of each format to the CSV export (wall time, and CPU time of the
-# program, which a loaded machine disturbs less) and the peak resident memory.
+# program, which a loaded machine disturbs less), the peak resident memory
+# and the size of each output. CsvGz and CsvZst are the CSV session written
+# to "wide.csv.gz" and "wide.csv.zst" (compressed as it goes).
 # Usage: bench/e2e/formats.sh [BUILD_DIR] [ROWS]   (defaults: build, 1000000)
+#        FORMATS chooses what runs (default "Csv Xml Json Html"; for the
+#        compressed outputs FORMATS="Csv CsvGz CsvZst").
 # Needs: sqlite3, freebcp (for the shared table script), /usr/bin/time; the
 # targets rowspill and sampleserver built in BUILD_DIR.
 set -eu
@@ -22,17 +26,17 @@ mkdir -p "$work/home/Rowspill" "$work/out"
 printf '[DBRead]\r\nReadBuffer=1000\r\n' > "$work/home/Rowspill/config.ini"
 
 # One session; each format changes only the destination type, file and keys.
-session() { # format extension keys
+session() { # name type extension keys
   cat > "$work/$1.uld" <<SESSION
 [Unload]
 ConvertType=TableToSelectFile
 SourceType=Table
-DestType=$1
+DestType=$2
 SourceSchema=dbo
 SourceTable=Wide
-DestFile=$work/out/wide.$2
+DestFile=$work/out/wide.$3
 Encoding=UTF-8
-$3
+$4
 LoadRowsType=All
 ErrorsToAllow=0
 [SourceDB]
@@ -45,17 +49,20 @@ PasswordEncrypted=0
 Password=bench
 SESSION
 }
-session Csv csv "DestDelimiter=,
+csvkeys="DestDelimiter=,
 DestQuotedBy=\"
 DestQuotedNumber=0
 DestHeader=0
 FileType=csv"
-session Xml xml "FieldNodeType=Child Element"
-session Json json "JsonFormat=Array With Name"
-session Html html ""
+session Csv Csv csv "$csvkeys"
+session CsvGz Csv csv.gz "$csvkeys"
+session CsvZst Csv csv.zst "$csvkeys"
+session Xml Xml xml "FieldNodeType=Child Element"
+session Json Json json "JsonFormat=Array With Name"
+session Html Html html ""
 
-formats="Csv Xml Json Html"
-for f in $formats; do eval "times_$f=''; cpus_$f=''; rss_$f=0"; done
+formats=${FORMATS:-Csv Xml Json Html}
+for f in $formats; do eval "times_$f=''; cpus_$f=''; rss_$f=0; size_$f=0"; done
 for run in 1 2 3; do
   line="run $run:"
   for f in $formats; do
@@ -67,6 +74,7 @@ for run in 1 2 3; do
     eval "times_$f=\"\$times_$f $secs\""
     eval "cpus_$f=\"\$cpus_$f $cpu\""
     eval "[ $rss -gt \$rss_$f ] && rss_$f=$rss" || true
+    eval "size_$f=$(cat "$work/out/"wide.* | wc -c)"
     line="$line $f ${secs}s/${cpu}s cpu ($rss KiB)"
   done
   echo "$line"
@@ -79,5 +87,6 @@ for f in $formats; do
   m=$(eval median "\"\$times_$f\"")
   c=$(eval median "\"\$cpus_$f\"")
   r=$(eval echo "\$rss_$f")
-  echo "$f: median ${m}s wall, ${c}s cpu; ratio to CSV $(ratio "$m" "$csv") wall, $(ratio "$c" "$csvcpu") cpu; peak RSS $r KiB ($rows rows, 12 columns)"
+  z=$(eval echo "\$size_$f")
+  echo "$f: median ${m}s wall, ${c}s cpu; ratio to CSV $(ratio "$m" "$csv") wall, $(ratio "$c" "$csvcpu") cpu; peak RSS $r KiB; file $z bytes ($rows rows, 12 columns)"
 done

@@ -83,7 +83,7 @@ void TOutputFile::Fail(const std::string& what, int err) {
   throw EInOutError(what + " \"" + fileName_ + "\". " + SysText(err));
 }
 
-void TOutputFile::Create(const std::string& fileName, bool backup) {
+void TOutputFile::Create(const std::string& fileName, bool backup, bool streamed) {
   fileName_ = ResolveLink(fileName);
   tempName_ = SiblingName(fileName_, PartialSuffix);
   bakName_ = SiblingName(fileName_, ".bak");
@@ -133,20 +133,27 @@ void TOutputFile::Create(const std::string& fileName, bool backup) {
     break;
   }
   written_ = kicked_ = 0;
+  compressor_ = streamed ? TOutputCompressor::ForName(fileName_) : nullptr;
 }
 
 void TOutputFile::Flush() {
   if (fd_ < 0) throw EInOutError("Cannot write file \"" + fileName_ + "\". The file is not open.");
   if (broken_) throw EInOutError("Cannot write file \"" + fileName_ + "\". An earlier write failed.");
-  if (int err = WriteAll(fd_, buffer_)) {
-    // Some of the buffer may have reached the file: nothing written later
-    // could follow it correctly.
+  if (compressor_) {
+    packed_.clear();
+    try {
+      compressor_->Compress(buffer_, packed_);
+    } catch (...) {
+      buffer_.clear();
+      broken_ = true;
+      throw;
+    }
     buffer_.clear();
-    broken_ = true;
-    Fail("Cannot write file", err);
+    WriteToFile(packed_);
+  } else {
+    WriteToFile(buffer_);
+    buffer_.clear();
   }
-  written_ += buffer_.size();
-  buffer_.clear();
   // Start writing back what is written so far, so the sync at Commit only
   // waits for the tail instead of the whole file. Failures show at Commit.
   if (written_ - kicked_ >= WritebackChunk) {
@@ -156,10 +163,27 @@ void TOutputFile::Flush() {
   }
 }
 
+void TOutputFile::WriteToFile(const std::string& bytes) {
+  if (int err = WriteAll(fd_, bytes)) {
+    // Some of the bytes may have reached the file: nothing written later
+    // could follow them correctly.
+    buffer_.clear();
+    broken_ = true;
+    Fail("Cannot write file", err);
+  }
+  written_ += bytes.size();
+}
+
 void TOutputFile::Commit() {
   if (fd_ < 0) return;
   try {
     Flush();
+    if (compressor_) {
+      packed_.clear();
+      compressor_->Finish(packed_);
+      WriteToFile(packed_);
+      compressor_.reset();
+    }
     // Some file systems report a failed write only here (delayed
     // allocation, network shares): an unchecked close would report a lost
     // tail as success.
@@ -203,6 +227,7 @@ void TOutputFile::MoveIntoPlace() {
 
 void TOutputFile::Abandon() {
   buffer_.clear();
+  compressor_.reset();
   if (fd_ < 0) return;
   // Deleted while the lock is still ours, so it is never another export's
   // temporary file that goes.

@@ -15,9 +15,13 @@
 // The destructor abandons an output that was not committed.
 //
 // Writers that produce their file in one go through a library (workbooks):
-// Create, let the library write the whole file at TempPath() (it may replace
-// the file there), then Commit(); Abandon() on failure. Nothing need be
-// written through Buffer().
+// Create with `streamed` false, let the library write the whole file at
+// TempPath() (it may replace the file there), then Commit(); Abandon() on
+// failure. Nothing need be written through Buffer().
+//
+// Compression: a streamed output whose name ends in ".gz" or ".zst" is
+// written compressed as it goes (TOutputCompressor); the temporary name, the
+// lock, ".bak" and every message use the real name as for any output.
 //
 // Locking: the temporary name is fixed per output, so two exports into the
 // same file meet on it: the second gets EInOutError "I/O error 32" (the text
@@ -35,8 +39,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "writers/OutputCompressor.h"
 
 namespace rowspill {
 
@@ -57,7 +64,9 @@ class TOutputFile {
   // temporary file, "Cannot create file "<name>". <reason>" otherwise; the
   // earlier file is untouched in every case. The folder must exist.
   // REQUIRES: !IsOpen().
-  void Create(const std::string& fileName, bool backup);
+  // `streamed`: the bytes come through Buffer()/Write(), so a ".gz" or
+  // ".zst" name is written compressed.
+  void Create(const std::string& fileName, bool backup, bool streamed = true);
 
   bool IsOpen() const { return fd_ >= 0; }
   // The output's final name (symbolic links resolved).
@@ -89,6 +98,7 @@ class TOutputFile {
 
  private:
   [[noreturn]] void Fail(const std::string& what, int err);
+  void WriteToFile(const std::string& bytes);
   void MoveIntoPlace();
 
   // Bytes written back to disk in the background at a time.
@@ -98,6 +108,8 @@ class TOutputFile {
   std::string tempName_;
   std::string bakName_;
   std::string buffer_;
+  std::unique_ptr<TOutputCompressor> compressor_;
+  std::string packed_;  // compressed bytes on their way to the file
   int fd_ = -1;
   bool backup_ = false;
   bool broken_ = false;

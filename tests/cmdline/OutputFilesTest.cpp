@@ -259,3 +259,38 @@ TEST_F(OutputFiles, NulInATableListEndsTheRun) {
 
 }  // namespace
 }  // namespace rowspill::test
+
+namespace rowspill::test {
+namespace {
+
+// Output names ending in .gz or .zst are written compressed; the real
+// decompressors give back exactly the plain export, and the earlier file
+// becomes ".bak" under the compressed name.
+TEST_F(OutputFiles, CompressedOutputsByExtension) {
+  struct {
+    const char* name;
+    const char* decompressor;
+  } const cases[] = {{"customers.csv.gz", "gzip"}, {"customers.csv.zst", "zstd"}, {"CUSTOMERS.CSV.GZ", "gzip"}};
+  const std::string expected =
+      ReadText(fs::path(ROWSPILL_SOURCE_DIR) / "tests/cmdline/expected/customers.csv");
+  for (const auto& c : cases) {
+    if (std::system((std::string("command -v ") + c.decompressor + " >/dev/null 2>&1").c_str()) != 0) {
+      ADD_FAILURE() << c.decompressor << " is not installed";
+      continue;
+    }
+    const std::string out = std::string("output/") + c.name;
+    fs::path s = SessionAs("customers.uld", "packed.uld", {{"DestFile=output/customers.csv", "DestFile=" + out}});
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(Run({"session=" + s.string(), "logfile=run.log"}), 0) << c.name;
+    for (const std::string& file : {out, out + ".bak"}) {
+      ASSERT_TRUE(fs::exists(work_ / file)) << file << "\n" << ReadText(work_ / "run.log");
+      const std::string command = std::string(c.decompressor) + " -dc '" + (work_ / file).string() + "' > '" +
+                                  (work_ / "plain.csv").string() + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_EQ(ReadText(work_ / "plain.csv"), expected) << file;
+    }
+    EXPECT_TRUE(FilesEndingIn(work_ / "output", ".partial").empty());
+  }
+}
+
+}  // namespace
+}  // namespace rowspill::test

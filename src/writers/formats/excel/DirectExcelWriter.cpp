@@ -96,7 +96,8 @@ void TDirectExcelWriter::OpenWorkbook() {
   // be read as it was, whatever happens to that name afterwards.
   std::string existing = NewFile ? std::string() : file;
   auto output = std::make_unique<TOutputFile>();
-  output->Create(file, true);
+  // The workbook library writes the whole file itself.
+  output->Create(file, true, false);
   try {
     book_ = IsExcel2007Name(file) ? OpenXlsxWorkbook(existing, output->TempPath())
                                   : OpenXlsWorkbook(existing, output->TempPath());
