@@ -13,16 +13,7 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 rows=${2:-1000000}
-server="$build/bin/sampleserver"
-prog="$build/bin/rowspill"
-for f in "$server" "$prog"; do
-  [ -x "$f" ] || { echo "build the rowspill and sampleserver targets first ($f missing)" >&2; exit 1; }
-done
 . "$root/bench/serve-bench-data.sh"
-export XDG_DATA_HOME="$work/home" XDG_CONFIG_HOME="$work/home"
-# A larger fetch block, as a user exporting big tables would configure.
-mkdir -p "$work/home/Rowspill"
-printf '[DBRead]\r\nReadBuffer=1000\r\n' > "$work/home/Rowspill/config.ini"
 
 cat > "$work/wide.uld" <<SESSION
 [Unload]
@@ -40,14 +31,7 @@ DestHeader=0
 FileType=csv
 LoadRowsType=All
 ErrorsToAllow=0
-[SourceDB]
-Server=127.0.0.1
-Port=$port
-Authentication=SQL Server Authentication
-Username=bench
-Database=Bench
-PasswordEncrypted=0
-Password=bench
+$(logon_section)
 SESSION
 # The same export as an INSERT script for PostgreSQL.
 sed -e 's/^DestType=Csv$/DestType=Sql/' -e "s|^DestFile=.*|DestFile=$work/out/wide.sql|" \

@@ -15,15 +15,7 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 rows=${2:-1000000}
-server="$build/bin/sampleserver"
-prog="$build/bin/rowspill"
-for f in "$server" "$prog"; do
-  [ -x "$f" ] || { echo "build the rowspill and sampleserver targets first ($f missing)" >&2; exit 1; }
-done
 . "$root/bench/serve-bench-data.sh"
-export XDG_DATA_HOME="$work/home" XDG_CONFIG_HOME="$work/home"
-mkdir -p "$work/home/Rowspill" "$work/out"
-printf '[DBRead]\r\nReadBuffer=1000\r\n' > "$work/home/Rowspill/config.ini"
 
 # One session; each format changes only the destination type, file and keys.
 session() { # name type extension keys
@@ -39,14 +31,7 @@ Encoding=UTF-8
 $4
 LoadRowsType=All
 ErrorsToAllow=0
-[SourceDB]
-Server=127.0.0.1
-Port=$port
-Authentication=SQL Server Authentication
-Username=bench
-Database=Bench
-PasswordEncrypted=0
-Password=bench
+$(logon_section)
 SESSION
 }
 csvkeys="DestDelimiter=,

@@ -24,13 +24,8 @@ rows=${2:-1000000}
 runs=${3:-3}
 peers=${PEERS:-lxw xlsxwriter openpyxl}
 formats=${FORMATS:-xlsx xls csv}
-prog="$build/bin/rowspill"
 python=/usr/bin/python3
-[ -x "$prog" ] || { echo "build the rowspill and sampleserver targets first ($prog missing)" >&2; exit 1; }
 . "$root/bench/serve-bench-data.sh"
-export XDG_DATA_HOME="$work/home" XDG_CONFIG_HOME="$work/home"
-mkdir -p "$work/home/Rowspill" "$work/out"
-printf '[DBRead]\r\nReadBuffer=1000\r\n' > "$work/home/Rowspill/config.ini"
 cc -O2 -o "$work/lxw_peer" "$root/bench/xlsx/lxw_peer.c" -lxlsxwriter
 
 session() {  # name, DestType, file, format keys
@@ -46,14 +41,7 @@ Encoding=UTF-8
 $4
 LoadRowsType=All
 ErrorsToAllow=0
-[SourceDB]
-Server=127.0.0.1
-Port=$port
-Authentication=SQL Server Authentication
-Username=bench
-Database=Bench
-PasswordEncrypted=0
-Password=bench
+$(logon_section)
 SESSION
 }
 session csv Csv wide.csv "DestDelimiter=,
