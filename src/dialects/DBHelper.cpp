@@ -144,22 +144,27 @@ std::string TDBHelper::QualifiedCatalogName(const std::string& schema, const std
   return result;
 }
 
-std::string TDBHelper::QuoteCatalogNameList(const std::vector<std::string>& names) const {
+namespace {
+
+// The names, each quoted by `quote`, joined with ",".
+template <class Quote>
+std::string JoinQuoted(const std::vector<std::string>& names, Quote quote) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += ",";
-    out += QuoteCatalogName(names[i]);
+    out += quote(names[i]);
   }
   return out;
 }
 
+}  // namespace
+
+std::string TDBHelper::QuoteCatalogNameList(const std::vector<std::string>& names) const {
+  return JoinQuoted(names, [this](const std::string& n) { return QuoteCatalogName(n); });
+}
+
 std::string TDBHelper::QuoteNameList(const std::vector<std::string>& names) const {
-  std::string out;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += ",";
-    out += QuoteName(names[i]);
-  }
-  return out;
+  return JoinQuoted(names, [this](const std::string& n) { return QuoteName(n); });
 }
 
 // ---- SQL Server ----
