@@ -12,6 +12,7 @@
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "model/ConvertGlobalStore.h"
+#include "services/AppConfig.h"
 #include "model/ConvertSession.h"
 #include "model/ConvertSessionObjectFactory.h"
 #include "source/DBLogon.h"
@@ -49,6 +50,16 @@ std::string TCmdLineProcessor::Value(const std::string& name) const {
     if (SameText(a.substr(0, eq), name)) return Trim(a.substr(eq + 1));
   }
   return std::string();
+}
+
+int TCmdLineProcessor::ParallelItems() const {
+  const std::string v = Value("parallel");
+  if (v.empty()) return AppConfig().Parallel;
+  const std::optional<int32_t> n = TryStrToInt(v);
+  if (n && *n >= 1 && *n <= MaxParallel) return *n;
+  logger_->Warn("parallel=" + v + " is not a number from 1 to " + IntToStr(MaxParallel) +
+                "; the items run one at a time.");
+  return 1;
 }
 
 int TCmdLineProcessor::ExitStatus() const { return Value("exitcode") == "1" ? outcome_ : 0; }
@@ -170,6 +181,7 @@ void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFile) {
   // keep the rest of a workspace from running.
   try {
     TConvertSessionCmdHandler handler(*sessionFactory_);
+    handler.Parallel = ParallelItems();
     if (!handler.RunSession(sessionFile, LogFileName)) NoteOutcome(ExitItemsFailed);
   } catch (const std::exception& e) {
     CmdLog().Error(e.what());
@@ -214,6 +226,8 @@ bool TConvertSessionCmdHandler::RunSession(const std::string& sessionFileName, c
   std::unique_ptr<TConvertOutputer> outputer = factory_.NewOutputer(sessionFileName, logFileName);
   std::unique_ptr<TSessionExecutor> executor = factory_.NewSessionExecutor(sessionFileName);
   UConvertGlobalStore::ConvertTypeOptions = &session->ConvertTypeOptions();
+  if (auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get()))
+    convertExecutor->Parallel = Parallel;
   executor->SetSession(*session);
   executor->SetOutputer(outputer.get());
   const bool ran = executor->Execute();

@@ -41,6 +41,9 @@ class TCmdLineProcessor {
   virtual bool DoRun() { return false; }
   // The trimmed value of the first argument of that name (any case).
   std::string Value(const std::string& name) const;
+  // "parallel=N" (1 to MaxParallel), else config.ini's [DBRead] Parallel; a
+  // value out of range is logged and gives 1.
+  int ParallelItems() const;
   TLogger& CmdLog() const { return *logger_; }
   // Keeps the worse of the outcome so far and `status`.
   void NoteOutcome(int status) {
@@ -88,6 +91,8 @@ class TConvertSessionCmdHandler {
   explicit TConvertSessionCmdHandler(TConvertSessionObjectFactory& factory) : factory_(factory) {}
   // True when every item of the session succeeded.
   bool RunSession(const std::string& sessionFileName, const std::string& logFileName);
+  // Items of a one-file-per-table session run at once.
+  int Parallel = 1;
 
  private:
   TConvertSessionObjectFactory& factory_;

@@ -44,8 +44,8 @@ void TConvertSessionExecutor::SetSession(TTaskSession& session) {
   converter_.Item = &convertSession->Item();
 }
 
-void TConvertSessionExecutor::Output(const std::string& text) {
-  if (Outputer) Outputer->Output(text);
+void TConvertSessionExecutor::Output(TOutputer* outputer, const std::string& text) {
+  if (outputer) outputer->Output(text);
   GlobalLog().Debug(text);
 }
 
@@ -110,65 +110,25 @@ void TConvertSessionExecutor::ConvertAll() {
   session.BeginRun();
 
   Output("Start Convert");
-  for (int i = 0; i < ItemCount && !Stopped(); ++i) {
+  const auto account = [&](const TItemOutcome& outcome) {
     ++attempted;
-    lastSucceeded = false;
-    std::string name;
-    try {
-      session.ConfigOne(i);
-      name = session.SourceDescription();
-    } catch (const std::exception& e) {
-      ReportFailure(e, "ConvertSession.ConfigOne(" + IntToStr(i) + ")");
-      // The item map names the item before reading it, so a table that
-      // cannot be read is still named.
-      name = SafeText([&] { return session.SourceDescription(); });
-      if (name.empty()) name = "Item on index: " + IntToStr(i);
-      failed.Add(name);
-      lastName = name;
-      continue;
-    }
-    lastName = name;
-
-    if (session.ShouldConvert()) {
-      try {
-        converter_.Execute();
-        // A stop ends the run after this item: a shared output is finished
-        // now, so a failure there is this item's.
-        if (Stopped()) converter_.FinishSharedWriter();
-      } catch (const std::exception& e) {
-        const std::string step = converter_.Step();
-        GlobalLog().Debug("MaybeExceptReason: " + (step.empty() ? std::string(e.what()) : step) +
-                          " , DataIndex: " + IntToStr(converter_.RecordCount) + ". ");
-        ReportFailure(e, "GridDataConverter.Execute");
-        failed.Add(name);
-        continue;
-      }
-    }
-
-    try {
-      session.AfterConvertOne(i);
-    } catch (const std::exception& e) {
-      GlobalLog().Debug("ConvertSession.AfterConvertOne(" + IntToStr(i) + "): " + e.what());
-    }
-    Total += converter_.Status().Converted;
-    std::string result;
-    if (converter_.IsStopped() || converter_.Status().ErrorCount > 0) {
-      result = "Partly";
-      failed.Add(name);
-    } else {
-      result = "Success";
-      succeeded.Add(name);
-      lastSucceeded = true;
-    }
-    ReportItemResult(result);
-  }
+    lastName = outcome.Name;
+    lastSucceeded = outcome.Result == TItemOutcome::TResult::Success;
+    if (outcome.Result != TItemOutcome::TResult::Failed) Total += outcome.Records;
+    if (lastSucceeded)
+      succeeded.Add(outcome.Name);
+    else
+      failed.Add(outcome.Name);
+  };
+  if (!ConvertAllParallel(account))
+    for (int i = 0; i < ItemCount && !Stopped(); ++i) account(ConvertOne(session, converter_, Outputer, i));
 
   // However the run ended (a last item whose configuration failed, a stop
   // between items), an output still open is finished exactly once.
   try {
     converter_.FinishSharedWriter();
   } catch (const std::exception& e) {
-    ReportFailure(e, "GridDataConverter.Execute");
+    ReportFailure(session, Outputer, converter_, e, "GridDataConverter.Execute");
     if (lastSucceeded) {
       succeeded.Delete(succeeded.Count() - 1);
       failed.Add(lastName);
@@ -198,27 +158,80 @@ void TConvertSessionExecutor::ConvertAll() {
   session.SetSucceededItems(succeeded);
 }
 
-void TConvertSessionExecutor::ReportFailure(const std::exception& error, const std::string& where) {
+TConvertSessionExecutor::TItemOutcome TConvertSessionExecutor::ConvertOne(TConvertSession& session,
+                                                                          TGridDataConverter& converter,
+                                                                          TOutputer* outputer, int index,
+                                                                          std::unique_lock<std::mutex>* configLock) {
+  TItemOutcome outcome;
+  bool configured = false;
+  try {
+    session.ConfigOne(index);
+    outcome.Name = session.SourceDescription();
+    configured = true;
+  } catch (const std::exception& e) {
+    ReportFailure(session, outputer, converter, e, "ConvertSession.ConfigOne(" + IntToStr(index) + ")");
+    // The item map names the item before reading it, so a table that
+    // cannot be read is still named.
+    outcome.Name = SafeText([&] { return session.SourceDescription(); });
+    if (outcome.Name.empty()) outcome.Name = "Item on index: " + IntToStr(index);
+  }
+  if (configLock) configLock->unlock();
+  if (!configured) return outcome;
+
+  if (session.ShouldConvert()) {
+    try {
+      converter.Execute();
+      // A stop ends the run after this item: a shared output is finished
+      // now, so a failure there is this item's.
+      if (Stopped()) converter.FinishSharedWriter();
+    } catch (const std::exception& e) {
+      const std::string step = converter.Step();
+      GlobalLog().Debug("MaybeExceptReason: " + (step.empty() ? std::string(e.what()) : step) +
+                        " , DataIndex: " + IntToStr(converter.RecordCount) + ". ");
+      ReportFailure(session, outputer, converter, e, "GridDataConverter.Execute");
+      return outcome;
+    }
+  }
+
+  try {
+    session.AfterConvertOne(index);
+  } catch (const std::exception& e) {
+    GlobalLog().Debug("ConvertSession.AfterConvertOne(" + IntToStr(index) + "): " + e.what());
+  }
+  outcome.Records = converter.Status().Converted;
+  const bool partly = converter.IsStopped() || converter.Status().ErrorCount > 0;
+  outcome.Result = partly ? TItemOutcome::TResult::Partly : TItemOutcome::TResult::Success;
+  ReportItemResult(session, converter, partly ? "Partly" : "Success");
+  return outcome;
+}
+
+void TConvertSessionExecutor::ReportFailure(TConvertSession& session, TOutputer* outputer, TGridDataConverter& converter,
+                                            const std::exception& error, const std::string& where) {
   const std::string message = error.what();
-  Output("Convert Failed");
-  Output("ConvertSessionExecutor.Convert " + where + " Exception");
-  Output(message);
-  if (Trim(message) == "I/O error 32") Output("Please close data file if it is opened in other application.");
-  ReportItemResult("Failed");
+  Output(outputer, "Convert Failed");
+  Output(outputer, "ConvertSessionExecutor.Convert " + where + " Exception");
+  Output(outputer, message);
+  if (Trim(message) == "I/O error 32") Output(outputer, "Please close data file if it is opened in other application.");
+  ReportItemResult(session, converter, "Failed");
   GlobalLog().Error("In " + where + ", " + message);
 }
 
-void TConvertSessionExecutor::ReportItemResult(const std::string& result) {
+void TConvertSessionExecutor::ReportItemResult(TConvertSession& session, TGridDataConverter& converter,
+                                               const std::string& result) {
   if (!BatchOutputer) return;
-  BatchOutputer->SetItemName(SafeText([&] { return ConvertSession->SourceShortName(); }));
+  BatchOutputer->SetItemName(SafeText([&] { return session.SourceShortName(); }));
   BatchOutputer->SetItemStatus(result);
-  if (result != "Failed") BatchOutputer->SetItemRecords(converter_.Status().Converted);
-  BatchOutputer->SetItemDest(SafeText([&] { return ConvertSession->DestShortName(); }));
+  if (result != "Failed") BatchOutputer->SetItemRecords(converter.Status().Converted);
+  BatchOutputer->SetItemDest(SafeText([&] { return session.DestShortName(); }));
 }
 
 void TConvertSessionExecutor::Stop() {
   stopped_.store(true, std::memory_order_relaxed);
   converter_.Stop();
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    for (TGridDataConverter* converter : workerConverters_) converter->Stop();
+  }
   Output("Stopped");
 }
 

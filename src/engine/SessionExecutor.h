@@ -17,7 +17,10 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/BatchOutputer.h"
 #include "engine/GridDataConverter.h"
@@ -66,24 +69,58 @@ class TConvertSessionExecutor : public TSessionExecutor {
   }
 
   int ItemCount = 0;
+  // Items run at once by a headless run of a one-file-per-table session,
+  // each on its own connection, reader and writer (1: one after another).
+  // The log, the summary and the results are those of a run one item at a
+  // time. Interactive runs show one item's progress, so they take one item
+  // at a time whatever this says.
+  int Parallel = 1;
   bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
   // Records converted in all items of the last run.
   int Total = 0;
   TConvertSession* ConvertSession = nullptr;
   TConvertOutputer* ConvertOutputer = nullptr;
 
+  // How one item ended, for the summary.
+  struct TItemOutcome {
+    enum class TResult { Failed, Partly, Success };
+    std::string Name;
+    TResult Result = TResult::Failed;
+    // Records converted; counted only for items that were not failed.
+    int Records = 0;
+  };
+
  private:
+  class TWorker;
+  friend class TWorker;
+
   // The outputer's line (when there is one) and the same text in the debug
   // log.
-  void Output(const std::string& text);
-  void ReportFailure(const std::exception& error, const std::string& where);
-  void ReportItemResult(const std::string& result);
+  void Output(TOutputer* outputer, const std::string& text);
+  void Output(const std::string& text) { Output(Outputer, text); }
+  // Configures and converts item `index` of `session` with `converter`,
+  // reporting to `outputer`.
+  // With `configLock`, unlocks it once the item is configured (or failed
+  // to be).
+  TItemOutcome ConvertOne(TConvertSession& session, TGridDataConverter& converter, TOutputer* outputer, int index,
+                          std::unique_lock<std::mutex>* configLock = nullptr);
+  // The items spread over Parallel workers, each item's outcome handed to
+  // `account` on this thread in item order after its lines were written;
+  // false when the session's shape or the run does not allow it (nothing
+  // has run then).
+  bool ConvertAllParallel(const std::function<void(const TItemOutcome&)>& account);
+  void ReportFailure(TConvertSession& session, TOutputer* outputer, TGridDataConverter& converter, const std::exception& error,
+                     const std::string& where);
+  void ReportItemResult(TConvertSession& session, TGridDataConverter& converter, const std::string& result);
   // Interactive runs keep a copy of the session as "recent.<ext>" in the
   // application data folder and its text in the debug log.
   void DumpRecentSession();
 
   std::atomic<bool> stopped_{false};
   TGridDataConverter converter_;
+  // The converters of a parallel run's workers, for Stop.
+  std::mutex workersLock_;
+  std::vector<TGridDataConverter*> workerConverters_;
 };
 
 }  // namespace rowspill

@@ -36,7 +36,7 @@ std::string TDestSetContainOptions::ItemFilePath(const std::string& folder, cons
     const std::string stem = ShortenUtf8(base, room > suffix.size() ? room - suffix.size() : 1) + suffix;
     const std::string path = folder + stem + ext;
     if (n == 1) first = path;
-    if (!usedNames_.insert(LowerCase(path)).second) continue;
+    if (!usedNames_->insert(LowerCase(path)).second) continue;
     if (n > 1)
       LogRunWarning("The file name " + first + " is already used in this run; " + itemName + " is written to " +
                        path + ".");

@@ -5,6 +5,7 @@
 // folder) derive from it in the writers.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -25,7 +26,12 @@ class TDestSetContainOptions : public TDataConvertModel {
   // The item name made safe as a file name.
   virtual std::string SanitizeItemName(const std::string& name) const { return SanitizeFileNamePart(name); }
   // Forgets the file names given out so far: called when a run starts.
-  void BeginRun() { usedNames_.clear(); }
+  void BeginRun() { usedNames_->clear(); }
+  // The sessions of a parallel run's workers hand out names from one list,
+  // so two items never share a file. Their items are configured one at a
+  // time, in item order, which keeps the names those of a run on one
+  // thread; the list itself is not locked.
+  void ShareRunNamesWith(TDestSetContainOptions& other) { usedNames_ = other.usedNames_; }
 
  protected:
   // The path of an item's output: `folder` (taken as it is) + the sanitised
@@ -38,7 +44,7 @@ class TDestSetContainOptions : public TDataConvertModel {
   std::string ItemFilePath(const std::string& folder, const std::string& itemName, const std::string& ext);
 
  private:
-  std::set<std::string> usedNames_;
+  std::shared_ptr<std::set<std::string>> usedNames_ = std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace rowspill

@@ -32,6 +32,9 @@ class TDestSetOptions : public TDataConvertModel {
   virtual std::string GetDescription() const = 0;
   // A run of the session starts (before its first ConfigOne).
   virtual void BeginRun() {}
+  // A worker's session of a parallel run gives out its file names from
+  // `other`'s list (see TDestSetContainOptions::ShareRunNamesWith).
+  virtual void ShareRunNamesWith(TDestSetOptions& other) { (void)other; }
 
  protected:
   std::string destType_;

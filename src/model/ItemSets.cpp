@@ -135,6 +135,10 @@ void TNItemDestSetOptions::ConfigOne(const TDestItemRef& item) {
 
 void TNItemDestSetOptions::BeginRun() { contain_->BeginRun(); }
 
+void TNItemDestSetOptions::ShareRunNamesWith(TDestSetOptions& other) {
+  if (auto* set = dynamic_cast<TNItemDestSetOptions*>(&other)) contain_->ShareRunNamesWith(set->Contain());
+}
+
 std::string TNItemDestSetOptions::GetDescription() const { return contain_->GetFolder(); }
 
 // ---- item maps ----

@@ -93,6 +93,7 @@ class TNItemDestSetOptions : public TDestSetOptions {
   void ConfigOne(const TDestItemRef& item) override;
   // The container forgets the file names of the last run.
   void BeginRun() override;
+  void ShareRunNamesWith(TDestSetOptions& other) override;
   // The container's folder.
   std::string GetDescription() const override;
 

@@ -1,5 +1,6 @@
 #include "odbc/OdbcConnection.h"
 
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -140,6 +141,12 @@ void TOdbcConnection::Open() {
     SQLSetConnectAttr(dbc, SQL_ATTR_PACKET_SIZE,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Params.PacketSize)), 0);
   std::string cs = BuildConnectionString(Params);
+  // One connect at a time in the process: the first connect loads the
+  // driver, which the driver manager does not guard against a second thread
+  // doing the same, and the socket a connect adds is found by comparing the
+  // process's sockets before and after.
+  static std::mutex connecting;
+  std::lock_guard<std::mutex> oneAtATime(connecting);
   const std::set<int> socketsBefore = OpenSockets();
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
                                   static_cast<SQLSMALLINT>(cs.size()), nullptr, 0, nullptr,

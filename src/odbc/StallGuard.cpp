@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,13 +19,13 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// One armed wait at a time (the program reads on one thread); the watcher
-// keeps the current one and whether it fired.
+// The armed waits of every reading thread (parallel exports read on several
+// connections at once), each with its own socket and deadline.
 //
 // Arming happens around every fetch, so it must not wake the watcher: the
-// watcher sleeps until the deadline it last saw and, when it wakes, looks
-// at the current arming again. Only a watcher with nothing to watch, or
-// one whose sleep would end after the new deadline, is woken.
+// watcher sleeps until the earliest deadline it last saw and, when it
+// wakes, looks at the armed waits again. Only a watcher with nothing to
+// watch, or one whose sleep would end after the new deadline, is woken.
 class TWatcher {
  public:
   static TWatcher& Instance() {
@@ -35,44 +36,59 @@ class TWatcher {
 
   uint64_t Arm(int fd, int seconds) {
     std::lock_guard<std::mutex> lock(mutex_);
-    ++ticket_;
-    fd_ = fd;
-    deadline_ = TClock::now() + std::chrono::seconds(seconds);
-    armed_ = true;
-    fired_ = false;
-    if (idle_ || deadline_ < sleepUntil_) wake_.notify_all();
-    return ticket_;
+    const uint64_t ticket = ++ticket_;
+    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(seconds);
+    waits_.emplace(ticket, TWait{fd, deadline, false});
+    if (idle_ || deadline < sleepUntil_) wake_.notify_all();
+    return ticket;
   }
 
   // Returns whether the wait of `ticket` fired.
   bool Disarm(uint64_t ticket) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (ticket != ticket_) return false;
-    armed_ = false;
-    return fired_;
+    auto it = waits_.find(ticket);
+    if (it == waits_.end()) return false;
+    const bool fired = it->second.Fired;
+    waits_.erase(it);
+    return fired;
   }
 
  private:
+  struct TWait {
+    int Fd;
+    TClock::time_point Deadline;
+    bool Fired;
+  };
+
   TWatcher() { std::thread([this] { Run(); }).detach(); }
+
+  // The earliest deadline of a wait that has not fired; max() when none.
+  TClock::time_point NextDeadline() const {
+    TClock::time_point next = TClock::time_point::max();
+    for (const auto& [ticket, wait] : waits_)
+      if (!wait.Fired && wait.Deadline < next) next = wait.Deadline;
+    return next;
+  }
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (!armed_) {
+      const TClock::time_point next = NextDeadline();
+      if (next == TClock::time_point::max()) {
         idle_ = true;
         wake_.wait(lock);
         idle_ = false;
         continue;
       }
-      sleepUntil_ = deadline_;
+      sleepUntil_ = next;
       wake_.wait_until(lock, sleepUntil_);
       sleepUntil_ = TClock::time_point::max();
-      // Whatever is armed now (perhaps a later wait than the one slept
-      // for) fires only once its own deadline has passed.
-      if (armed_ && !fired_ && TClock::now() >= deadline_) {
-        ::shutdown(fd_, SHUT_RDWR);
-        fired_ = true;
-        armed_ = false;
+      // Whatever is armed now fires only once its own deadline has passed.
+      const TClock::time_point now = TClock::now();
+      for (auto& [ticket, wait] : waits_) {
+        if (wait.Fired || now < wait.Deadline) continue;
+        ::shutdown(wait.Fd, SHUT_RDWR);
+        wait.Fired = true;
       }
     }
   }
@@ -80,12 +96,9 @@ class TWatcher {
   std::mutex mutex_;
   std::condition_variable wake_;
   uint64_t ticket_ = 0;
-  int fd_ = -1;
-  TClock::time_point deadline_;
+  std::map<uint64_t, TWait> waits_;
   TClock::time_point sleepUntil_ = TClock::time_point::max();
   bool idle_ = false;
-  bool armed_ = false;
-  bool fired_ = false;
 };
 
 }  // namespace

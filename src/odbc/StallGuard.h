@@ -8,7 +8,8 @@
 //
 // The socket stays open (the driver still owns and closes it), so its
 // descriptor cannot be reused while the guard is armed. The watcher thread
-// is the process's one, started on first use.
+// is the process's one, started on first use; it watches the guards of
+// every thread at once.
 #pragma once
 
 #include <cstdint>

@@ -33,6 +33,8 @@ TAppConfig ReadAppConfig(const std::string& fileName) {
   c.DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
   c.ReadBuffer = ini.ReadInteger("DBRead", "ReadBuffer", 50);
   if (c.ReadBuffer == 50) c.ReadBuffer = ini.ReadInteger("Unload", "ReadBuffer", 50);
+  c.Parallel = ini.ReadInteger("DBRead", "Parallel", 1);
+  if (c.Parallel < 1 || c.Parallel > MaxParallel) c.Parallel = 1;
   c.CodePage = ini.ReadString("Platform", "CodePage", c.CodePage);
   if (c.CodePage.empty()) c.CodePage = "WINDOWS-1252";
   c.DecimalSeparator = OneChar(ini, "Platform", "DecimalSeparator", c.DecimalSeparator);

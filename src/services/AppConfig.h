@@ -13,6 +13,10 @@ struct TAppConfig {
   // [DBRead] ReadBuffer, falling back to [Unload] ReadBuffer when the first
   // yields 50 (absent, invalid or 50). Range-checked by EffectiveReadBuffer.
   int ReadBuffer = 50;
+  // [DBRead] Parallel: how many items of a one-file-per-table run are
+  // exported at once, each on its own connection (1..MaxParallel; other
+  // values give 1).
+  int Parallel = 1;
 
   // Platform settings (no Windows counterpart in the file):
   // [Platform] CodePage: the code page that stands in for the system's 8-bit
@@ -48,6 +52,8 @@ TAppConfig ReadAppConfig(const std::string& fileName);
 const TAppConfig& AppConfig();
 // Re-reads from the given file (tests) or, when empty, the default place.
 void LoadAppConfig(const std::string& fileName = std::string());
+
+constexpr int MaxParallel = 32;
 
 // A read buffer of 0 or less, or above 65535, becomes 50.
 int EffectiveReadBuffer(int readBuffer);

@@ -194,7 +194,18 @@ std::string TLogger::FormatLine(TLogLevel level, const std::string& text) {
   return std::string(Tag(level)) + text;
 }
 
+namespace {
+thread_local TLogCapture* threadCapture = nullptr;
+}  // namespace
+
+void TLog::SetThreadCapture(TLogCapture* capture) { threadCapture = capture; }
+TLogCapture* TLog::ThreadCapture() { return threadCapture; }
+
 void TLogger::Log(TLogLevel level, const std::string& text) {
+  if (threadCapture) {
+    threadCapture->Captured(*this, level, text);
+    return;
+  }
   if (appenders_.empty()) return;
   std::string line;
   // Copy: an appender may detach itself while we iterate.

@@ -6,8 +6,11 @@
 // writes what is at or above its threshold. Loggers do not own appenders:
 // whoever attaches one removes it before releasing it.
 //
-// Logging happens on the main thread; the file line writer still serialises
-// callers under one lock.
+// Logging happens on the main thread. A worker thread that runs part of a
+// run installs a capture (TLog::SetThreadCapture): everything logged on that
+// thread then goes to the capture instead of the appenders, and the main
+// thread hands it on later, in the order a single thread would have logged
+// it. The file line writer still serialises callers under one lock.
 #pragma once
 
 #include <mutex>
@@ -52,6 +55,15 @@ class TMemoryLogAppender : public TLogAppender {
   int Capacity;
 };
 
+class TLogger;
+
+// Receives what is logged on the thread it is installed for.
+class TLogCapture {
+ public:
+  virtual ~TLogCapture() = default;
+  virtual void Captured(TLogger& logger, TLogLevel level, const std::string& text) = 0;
+};
+
 class TLogger {
  public:
   explicit TLogger(std::string name) : name_(std::move(name)) {}
@@ -80,6 +92,9 @@ class TLog {
   // The logger of that name (case-insensitive), made on first request; it
   // lives until the process ends.
   static TLogger& GetLogger(std::string_view name);
+  // Installs `capture` for the calling thread (null removes it); not owned.
+  static void SetThreadCapture(TLogCapture* capture);
+  static TLogCapture* ThreadCapture();
 };
 
 inline TLogger& GlobalLog() { return TLog::GetLogger("Global"); }

@@ -18,6 +18,30 @@ TDBObjectFactory* UDBGlobalStore::DestDBObjectFactory = nullptr;
 TDBConvertObjectFactory* UDBConvertGlobalStore::SourceDBConvertObjectFactory = nullptr;
 TDBConvertObjectFactory* UDBConvertGlobalStore::DestDBConvertObjectFactory = nullptr;
 
+namespace {
+thread_local TDBObjectFactory* scopedFactory = nullptr;
+thread_local TDBConvertObjectFactory* scopedConvertFactory = nullptr;
+}  // namespace
+
+TSourceFactoryScope::TSourceFactoryScope(TDBObjectFactory* factory, TDBConvertObjectFactory* convertFactory)
+    : savedFactory_(scopedFactory), savedConvertFactory_(scopedConvertFactory) {
+  scopedFactory = factory;
+  scopedConvertFactory = convertFactory;
+}
+
+TSourceFactoryScope::~TSourceFactoryScope() {
+  scopedFactory = savedFactory_;
+  scopedConvertFactory = savedConvertFactory_;
+}
+
+TDBObjectFactory* CurrentSourceDBObjectFactory() {
+  return scopedFactory ? scopedFactory : UDBGlobalStore::SourceDBObjectFactory;
+}
+
+TDBConvertObjectFactory* CurrentSourceDBConvertObjectFactory() {
+  return scopedConvertFactory ? scopedConvertFactory : UDBConvertGlobalStore::SourceDBConvertObjectFactory;
+}
+
 std::string GetDBTypePrefix(const std::string& providerOrType) { return DBTypePrefix(providerOrType); }
 
 std::string GetProviderName(const std::string& dbType) {

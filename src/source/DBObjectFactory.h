@@ -87,4 +87,24 @@ struct UDBConvertGlobalStore {
   static TDBConvertObjectFactory* DestDBConvertObjectFactory;
 };
 
+// A worker of a parallel run reads through its own connection: while one of
+// these lives on a thread, source options made on that thread bind to the
+// given factories instead of the application's.
+class TSourceFactoryScope {
+ public:
+  TSourceFactoryScope(TDBObjectFactory* factory, TDBConvertObjectFactory* convertFactory);
+  ~TSourceFactoryScope();
+  TSourceFactoryScope(const TSourceFactoryScope&) = delete;
+  TSourceFactoryScope& operator=(const TSourceFactoryScope&) = delete;
+
+ private:
+  TDBObjectFactory* savedFactory_;
+  TDBConvertObjectFactory* savedConvertFactory_;
+};
+
+// The source factories for the calling thread: its scope's, else the
+// application's.
+TDBObjectFactory* CurrentSourceDBObjectFactory();
+TDBConvertObjectFactory* CurrentSourceDBConvertObjectFactory();
+
 }  // namespace rowspill

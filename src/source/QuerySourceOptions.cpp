@@ -14,10 +14,10 @@ const char* const QueryItemName = "Data";
 }  // namespace
 
 TQuerySourceOptions::TQuerySourceOptions(TDBObjectFactory* factory, TDBConvertObjectFactory* convertFactory)
-    : factory_(factory != nullptr ? factory : UDBGlobalStore::SourceDBObjectFactory),
+    : factory_(factory != nullptr ? factory : CurrentSourceDBObjectFactory()),
       convertFactory_(convertFactory != nullptr ? convertFactory
                       : factory != nullptr      ? nullptr
-                                                : UDBConvertGlobalStore::SourceDBConvertObjectFactory),
+                                                : CurrentSourceDBConvertObjectFactory()),
       queryOptions_(std::make_unique<TSourceQueryOptions>()) {
   ItemName = QueryItemName;
   ItemTableName = QueryItemName;

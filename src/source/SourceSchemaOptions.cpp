@@ -9,7 +9,7 @@
 namespace rowspill {
 
 TSourceSchemaOptions::TSourceSchemaOptions(TDBObjectFactory* factory)
-    : factory_(factory != nullptr ? factory : UDBGlobalStore::SourceDBObjectFactory) {
+    : factory_(factory != nullptr ? factory : CurrentSourceDBObjectFactory()) {
   if (factory_ == nullptr) return;
   SourceSchema = factory_->GetDictionary().GetDefaultSchema();
   // Option objects are made by name long before (and without) a logon, for

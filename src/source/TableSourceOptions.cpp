@@ -67,12 +67,12 @@ TStringList SplitSelectedFields(std::string_view text) {
 }
 
 TTableSourceOptions::TTableSourceOptions(TDBObjectFactory* factory, TDBConvertObjectFactory* convertFactory)
-    : factory_(factory != nullptr ? factory : UDBGlobalStore::SourceDBObjectFactory),
+    : factory_(factory != nullptr ? factory : CurrentSourceDBObjectFactory()),
       // A caller that brings its own database factory reads through that
       // factory's connection, never through the application's.
       convertFactory_(convertFactory != nullptr ? convertFactory
                       : factory != nullptr      ? nullptr
-                                                : UDBConvertGlobalStore::SourceDBConvertObjectFactory) {
+                                                : CurrentSourceDBConvertObjectFactory()) {
   helper_ = NewDBHelper(factory_ != nullptr ? factory_->GetConnection().ProviderName : std::string("SQL Server"));
   schemaOptions_ = std::make_unique<TSourceSchemaOptions>(factory_);
   tableOptions_ = std::make_unique<TSourceTableOptions>();
