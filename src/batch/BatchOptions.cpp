@@ -1,6 +1,7 @@
 #include "batch/BatchOptions.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -59,10 +60,15 @@ std::string ReplaceFinalExt(const std::string& fileName, const std::string& ext)
   return fileName.substr(0, dot) + ext;
 }
 
+// The headless program beside the running one: a batch file started by a
+// scheduler has no use for the desktop windows and should not load them.
 std::string RunningProgramPath() {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
+  if (ec) return std::string();
+  const std::filesystem::path headless = p.parent_path() / "rowspill";
+  if (p.filename() != "rowspill" && ::access(headless.c_str(), X_OK) == 0) return headless.string();
+  return p.string();
 }
 
 std::string MaskedCmdLineParams(const TDBLogonOption& logon) {

@@ -75,7 +75,8 @@ std::string MaskedCmdLineParams(const TDBLogonOption& logon);
 // "/d.v1/x" -> "/d.v1/x.log".
 std::string ReplaceFinalExt(const std::string& fileName, const std::string& ext);
 
-// The full path of the running program.
+// The full path of the headless program: the running one, or the
+// "rowspill" beside it when the desktop program is running.
 std::string RunningProgramPath();
 
 // The extension and the file-dialog filter of batch files on this platform.
