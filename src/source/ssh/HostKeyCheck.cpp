@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "source/ssh/SshApi.h"
 
 namespace rowspill {
 
@@ -35,9 +36,9 @@ int NumberBits(const uint8_t* p, size_t n) {
 // (string type, then mpints: e, n for RSA; p, ... for DSA).
 int BitsFromBlob(ssh_key key, int fieldIndex) {
   char* b64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK || b64 == nullptr) return 0;
+  if (Ssh().ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK || b64 == nullptr) return 0;
   std::string text(b64);
-  ssh_string_free_char(b64);
+  Ssh().ssh_string_free_char(b64);
   std::vector<uint8_t> blob(BASE64_DECODE_LENGTH(text.size()));
   base64_decode_ctx ctx;
   base64_decode_init(&ctx);
@@ -57,7 +58,7 @@ int BitsFromBlob(ssh_key key, int fieldIndex) {
 }
 
 int KeyBits(ssh_key key) {
-  switch (ssh_key_type(key)) {
+  switch (Ssh().ssh_key_type(key)) {
     case SSH_KEYTYPE_ED25519:
       return 256;
     case SSH_KEYTYPE_ECDSA_P256:
@@ -92,15 +93,15 @@ const TSSHHostKeyAsker& SSHHostKeyAsker() { return Asker(); }
 
 TSSHHostKeyQuestion DescribeSSHKey(ssh_key key) {
   TSSHHostKeyQuestion q;
-  const char* type = ssh_key_type_to_char(ssh_key_type(key));
+  const char* type = Ssh().ssh_key_type_to_char(Ssh().ssh_key_type(key));
   q.KeyType = type ? type : "unknown";
   unsigned char* hash = nullptr;
   size_t hashLen = 0;
-  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLen) == 0) {
-    char* fp = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLen);
+  if (Ssh().ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLen) == 0) {
+    char* fp = Ssh().ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLen);
     if (fp != nullptr) q.Fingerprint = fp;
-    ssh_string_free_char(fp);
-    ssh_clean_pubkey_hash(&hash);
+    Ssh().ssh_string_free_char(fp);
+    Ssh().ssh_clean_pubkey_hash(&hash);
   }
   q.Bits = KeyBits(key);
   return q;
@@ -108,15 +109,15 @@ TSSHHostKeyQuestion DescribeSSHKey(ssh_key key) {
 
 void VerifySSHHostKey(ssh_session session, const std::string& host, int port, const std::string& knownHostsFile) {
   ssh_key key = nullptr;
-  if (ssh_get_server_publickey(session, &key) != SSH_OK)
-    throw EConvertError(std::string("The SSH server sent no host key: ") + ssh_get_error(session));
+  if (Ssh().ssh_get_server_publickey(session, &key) != SSH_OK)
+    throw EConvertError(std::string("The SSH server sent no host key: ") + Ssh().ssh_get_error(session));
   TSSHHostKeyQuestion q = DescribeSSHKey(key);
-  ssh_key_free(key);
+  Ssh().ssh_key_free(key);
   q.Host = host;
   q.Port = port;
   const std::string shown = q.KeyType + " key " + q.Fingerprint;
 
-  switch (ssh_session_is_known_server(session)) {
+  switch (Ssh().ssh_session_is_known_server(session)) {
     case SSH_KNOWN_HOSTS_OK:
       return;
     case SSH_KNOWN_HOSTS_CHANGED:
@@ -131,7 +132,7 @@ void VerifySSHHostKey(ssh_session session, const std::string& host, int port, co
     case SSH_KNOWN_HOSTS_ERROR:
     default:
       throw EConvertError("Cannot check the host key of the SSH server " + HostPort(host, port) + " against " +
-                          knownHostsFile + ": " + ssh_get_error(session));
+                          knownHostsFile + ": " + Ssh().ssh_get_error(session));
   }
 
   if (!Asker())
@@ -143,8 +144,8 @@ void VerifySSHHostKey(ssh_session session, const std::string& host, int port, co
   if (!Asker()(q))
     throw EConvertError("The host key of the SSH server " + HostPort(host, port) + " (" + shown +
                         ") was not accepted.");
-  if (ssh_session_update_known_hosts(session) != SSH_OK)
-    throw EConvertError("Cannot store the host key in " + knownHostsFile + ": " + ssh_get_error(session));
+  if (Ssh().ssh_session_update_known_hosts(session) != SSH_OK)
+    throw EConvertError("Cannot store the host key in " + knownHostsFile + ": " + Ssh().ssh_get_error(session));
 }
 
 }  // namespace rowspill

@@ -15,6 +15,7 @@
 #include "base/Errors.h"
 #include "source/ssh/HostKeyCheck.h"
 #include "source/ssh/SSHForwarder.h"
+#include "source/ssh/SshApi.h"
 
 namespace rowspill {
 
@@ -22,14 +23,14 @@ namespace {
 
 struct SessionFree {
   void operator()(ssh_session s) const {
-    ssh_disconnect(s);
-    ssh_free(s);
+    Ssh().ssh_disconnect(s);
+    Ssh().ssh_free(s);
   }
 };
 using SessionPtr = std::unique_ptr<ssh_session_struct, SessionFree>;
 
 struct KeyFree {
-  void operator()(ssh_key k) const { ssh_key_free(k); }
+  void operator()(ssh_key k) const { Ssh().ssh_key_free(k); }
 };
 
 // A socket closed on scope exit unless released.
@@ -49,28 +50,28 @@ class FdGuard {
 };
 
 void SetOption(ssh_session s, ssh_options_e option, const void* value, const char* what) {
-  if (ssh_options_set(s, option, value) != SSH_OK)
-    throw EConvertError(std::string("Cannot set the SSH ") + what + ": " + ssh_get_error(s));
+  if (Ssh().ssh_options_set(s, option, value) != SSH_OK)
+    throw EConvertError(std::string("Cannot set the SSH ") + what + ": " + Ssh().ssh_get_error(s));
 }
 
 void Authenticate(ssh_session s, const TSSHConnection& c) {
   const std::string who = "user \"" + c.User + "\" on " + c.Host + ":" + std::to_string(c.Port);
   int rc;
   if (c.AuthKind == "Password") {
-    rc = ssh_userauth_password(s, nullptr, c.Password.c_str());
+    rc = Ssh().ssh_userauth_password(s, nullptr, c.Password.c_str());
     if (rc != SSH_AUTH_SUCCESS)
-      throw EConvertError("The SSH server refused the password of " + who + ": " + ssh_get_error(s));
+      throw EConvertError("The SSH server refused the password of " + who + ": " + Ssh().ssh_get_error(s));
     return;
   }
   ssh_key raw = nullptr;
-  if (ssh_pki_import_privkey_file(c.KeyFile.c_str(), c.Password.empty() ? nullptr : c.Password.c_str(), nullptr,
+  if (Ssh().ssh_pki_import_privkey_file(c.KeyFile.c_str(), c.Password.empty() ? nullptr : c.Password.c_str(), nullptr,
                                   nullptr, &raw) != SSH_OK)
     throw EConvertError("Cannot read the SSH private key file \"" + c.KeyFile +
                         "\": it is missing, not a private key, or its passphrase is wrong.");
   std::unique_ptr<ssh_key_struct, KeyFree> key(raw);
-  rc = ssh_userauth_publickey(s, nullptr, key.get());
+  rc = Ssh().ssh_userauth_publickey(s, nullptr, key.get());
   if (rc != SSH_AUTH_SUCCESS)
-    throw EConvertError("The SSH server refused the key \"" + c.KeyFile + "\" of " + who + ": " + ssh_get_error(s));
+    throw EConvertError("The SSH server refused the key \"" + c.KeyFile + "\" of " + who + ": " + Ssh().ssh_get_error(s));
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ void TSSHConnection::Open() {
   if (Host.empty()) throw EConvertError("No SSH server is given.");
   const std::string knownHosts = GetAppDataFolder(ProductFolderName) + "known_hosts";
 
-  SessionPtr session(ssh_new());
+  SessionPtr session(Ssh().ssh_new());
   if (!session) throw EConvertError("Cannot create an SSH session.");
   ssh_session s = session.get();
   const long timeout = TimeoutSeconds;
@@ -151,18 +152,18 @@ void TSSHConnection::Open() {
   SetOption(s, SSH_OPTIONS_TIMEOUT, &timeout, "time-out");
   SetOption(s, SSH_OPTIONS_NODELAY, &yes, "no-delay flag");
 
-  if (ssh_connect(s) != SSH_OK)
+  if (Ssh().ssh_connect(s) != SSH_OK)
     throw EConvertError("Cannot connect to the SSH server " + Host + ":" + std::to_string(Port) + ": " +
-                        ssh_get_error(s));
+                        Ssh().ssh_get_error(s));
   VerifySSHHostKey(s, Host, Port, knownHosts);
   Authenticate(s, *this);
 
   FdGuard listener(ListenOnLocalPort());
-  ssh_channel channel = ssh_channel_new(s);
+  ssh_channel channel = Ssh().ssh_channel_new(s);
   if (channel == nullptr ||
-      ssh_channel_open_forward(channel, Host.c_str(), RemotePort, "127.0.0.1", LocalPortNumber) != SSH_OK) {
-    std::string error = ssh_get_error(s);
-    if (channel != nullptr) ssh_channel_free(channel);
+      Ssh().ssh_channel_open_forward(channel, Host.c_str(), RemotePort, "127.0.0.1", LocalPortNumber) != SSH_OK) {
+    std::string error = Ssh().ssh_get_error(s);
+    if (channel != nullptr) Ssh().ssh_channel_free(channel);
     throw EConvertError("The SSH server cannot forward to port " + std::to_string(RemotePort) + " on " + Host +
                         ": " + error);
   }

@@ -1,4 +1,5 @@
 #include "source/ssh/SSHForwarder.h"
+#include "source/ssh/SshApi.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -42,13 +43,13 @@ TSSHForwarder::~TSSHForwarder() {
   for (auto& link : links_) CloseLink(link);
   links_.clear();
   if (spare_ != nullptr) {
-    ssh_channel_close(spare_);
-    ssh_channel_free(spare_);
+    Ssh().ssh_channel_close(spare_);
+    Ssh().ssh_channel_free(spare_);
   }
   if (listenFd_ >= 0) ::close(listenFd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
-  ssh_disconnect(session_);
-  ssh_free(session_);
+  Ssh().ssh_disconnect(session_);
+  Ssh().ssh_free(session_);
 }
 
 std::string TSSHForwarder::Failure() const {
@@ -64,7 +65,7 @@ void TSSHForwarder::SetFailure(const std::string& text) {
 void TSSHForwarder::Run() {
   std::vector<char> buffer(kChunk);
   std::vector<pollfd> fds;
-  const int sshFd = ssh_get_fd(session_);
+  const int sshFd = Ssh().ssh_get_fd(session_);
   for (;;) {
     fds.clear();
     fds.push_back({wakeFd_, POLLIN, 0});
@@ -100,8 +101,8 @@ void TSSHForwarder::Run() {
       if (!link.Broken) FlushToRemote(link);
       if (!link.Broken) ToLocal(link, buffer);
     }
-    if (ssh_is_connected(session_) == 0) {
-      SetFailure(std::string("The SSH connection was lost: ") + ssh_get_error(session_));
+    if (Ssh().ssh_is_connected(session_) == 0) {
+      SetFailure(std::string("The SSH connection was lost: ") + Ssh().ssh_get_error(session_));
       break;
     }
     if ((fds[1].revents & POLLIN) != 0) Accept();
@@ -138,17 +139,17 @@ void TSSHForwarder::Accept() {
   spare_ = nullptr;
   // The forward opened while logging on may have been closed by the far end
   // in the meantime.
-  if (channel != nullptr && (ssh_channel_is_open(channel) == 0 || ssh_channel_is_eof(channel) != 0)) {
-    ssh_channel_free(channel);
+  if (channel != nullptr && (Ssh().ssh_channel_is_open(channel) == 0 || Ssh().ssh_channel_is_eof(channel) != 0)) {
+    Ssh().ssh_channel_free(channel);
     channel = nullptr;
   }
   if (channel == nullptr) {
-    channel = ssh_channel_new(session_);
-    if (channel == nullptr || ssh_channel_open_forward(channel, destHost_.c_str(), destPort_, "127.0.0.1",
+    channel = Ssh().ssh_channel_new(session_);
+    if (channel == nullptr || Ssh().ssh_channel_open_forward(channel, destHost_.c_str(), destPort_, "127.0.0.1",
                                                        ntohs(peer.sin_port)) != SSH_OK) {
       SetFailure("Cannot open the forward to " + destHost_ + ":" + std::to_string(destPort_) + ": " +
-                 ssh_get_error(session_));
-      if (channel != nullptr) ssh_channel_free(channel);
+                 Ssh().ssh_get_error(session_));
+      if (channel != nullptr) Ssh().ssh_channel_free(channel);
       ::close(fd);
       return;
     }
@@ -174,15 +175,15 @@ void TSSHForwarder::FlushToRemote(TLink& link) {
   // the window would stop this thread from reading the other direction,
   // and a peer that waits for its output to be read would never open it.
   while (!link.ToRemote.empty()) {
-    uint32_t window = ssh_channel_window_size(link.Channel);
+    uint32_t window = Ssh().ssh_channel_window_size(link.Channel);
     if (window == 0) {
       // Takes in pending packets, window adjustments among them.
-      if (ssh_channel_poll(link.Channel, 0) == SSH_ERROR) link.Broken = true;
-      window = ssh_channel_window_size(link.Channel);
+      if (Ssh().ssh_channel_poll(link.Channel, 0) == SSH_ERROR) link.Broken = true;
+      window = Ssh().ssh_channel_window_size(link.Channel);
       if (window == 0) return;
     }
     uint32_t n = static_cast<uint32_t>(std::min<size_t>(link.ToRemote.size(), window));
-    int written = ssh_channel_write(link.Channel, link.ToRemote.data(), n);
+    int written = Ssh().ssh_channel_write(link.Channel, link.ToRemote.data(), n);
     if (written <= 0) {
       link.Broken = true;
       return;
@@ -190,7 +191,7 @@ void TSSHForwarder::FlushToRemote(TLink& link) {
     link.ToRemote.erase(0, static_cast<size_t>(written));
   }
   if (link.LocalEof && !link.EofSent) {
-    ssh_channel_send_eof(link.Channel);
+    Ssh().ssh_channel_send_eof(link.Channel);
     link.EofSent = true;
   }
 }
@@ -199,13 +200,13 @@ void TSSHForwarder::ToLocal(TLink& link, std::vector<char>& buffer) {
   // Only read more from the channel once the local client has taken what
   // came before: a slow client then holds back the SSH window, not memory.
   while (link.ToLocal.empty()) {
-    int n = ssh_channel_read_nonblocking(link.Channel, buffer.data(), static_cast<uint32_t>(buffer.size()), 0);
+    int n = Ssh().ssh_channel_read_nonblocking(link.Channel, buffer.data(), static_cast<uint32_t>(buffer.size()), 0);
     if (n > 0) {
       link.ToLocal.assign(buffer.data(), static_cast<size_t>(n));
       FlushToLocal(link);
       if (link.Broken) return;
     } else if (n == 0) {
-      if (ssh_channel_is_eof(link.Channel) != 0 || ssh_channel_is_closed(link.Channel) != 0) link.RemoteEof = true;
+      if (Ssh().ssh_channel_is_eof(link.Channel) != 0 || Ssh().ssh_channel_is_closed(link.Channel) != 0) link.RemoteEof = true;
       break;
     } else {
       link.Broken = true;
@@ -237,8 +238,8 @@ void TSSHForwarder::CloseLink(TLink& link) {
   if (link.Fd >= 0) ::close(link.Fd);
   link.Fd = -1;
   if (link.Channel != nullptr) {
-    if (ssh_channel_is_closed(link.Channel) == 0) ssh_channel_close(link.Channel);
-    ssh_channel_free(link.Channel);
+    if (Ssh().ssh_channel_is_closed(link.Channel) == 0) Ssh().ssh_channel_close(link.Channel);
+    Ssh().ssh_channel_free(link.Channel);
     link.Channel = nullptr;
   }
 }

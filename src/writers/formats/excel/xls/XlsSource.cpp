@@ -1,16 +1,12 @@
 #include "writers/formats/excel/xls/XlsSource.h"
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-utils.h>
 
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
 
 #include "writers/formats/excel/Workbook.h"
+#include "writers/formats/excel/xls/GsfApi.h"
 #include "writers/formats/excel/xls/BiffFormat.h"
 
 namespace rowspill::xls {
@@ -21,10 +17,10 @@ constexpr size_t kChunk = 64 * 1024;
 
 void InitGsf() {
   static const bool done = [] {
-    gsf_init();
+    Gsf().gsf_init();
     // A damaged file makes libgsf log assertion failures on stderr before it
     // reports the error we turn into a message; the log adds nothing.
-    g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+    Gsf().g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
                       [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     return true;
   }();
@@ -33,7 +29,7 @@ void InitGsf() {
 
 std::string TakeError(GError* err) {
   std::string text = err && err->message ? err->message : "unknown error";
-  if (err) g_error_free(err);
+  if (err) Gsf().g_error_free(err);
   return text;
 }
 
@@ -94,30 +90,30 @@ class TRecordCursor {
 TXlsSource::TXlsSource(const std::string& path) : path_(path) {
   InitGsf();
   GError* err = nullptr;
-  GsfInput* file = gsf_input_stdio_new(path.c_str(), &err);
+  GsfInput* file = Gsf().gsf_input_stdio_new(path.c_str(), &err);
   if (!file) throw EWorkbookError("Can not open \"" + path + "\": " + TakeError(err));
-  root_ = gsf_infile_msole_new(file, &err);
+  root_ = Gsf().gsf_infile_msole_new(file, &err);
   if (!root_) {
     char head[4] = {};
-    gsf_input_seek(file, 0, G_SEEK_SET);
-    const bool zip = gsf_input_size(file) >= 4 && gsf_input_read(file, 4, reinterpret_cast<guint8*>(head)) &&
+    Gsf().gsf_input_seek(file, 0, G_SEEK_SET);
+    const bool zip = Gsf().gsf_input_size(file) >= 4 && Gsf().gsf_input_read(file, 4, reinterpret_cast<guint8*>(head)) &&
                      std::memcmp(head, "PK\3\4", 4) == 0;
-    g_object_unref(file);
+    Gsf().g_object_unref(file);
     std::string detail = TakeError(err);
     throw EWorkbookError("File \"" + path + "\" is not an Excel 97-2003 workbook (.xls)" +
                         (zip ? std::string(": it looks like an Excel 2007 (.xlsx) workbook.")
                              : ": " + detail));
   }
-  g_object_unref(file);
+  Gsf().g_object_unref(file);
 
   bool oldFormat = false;
-  const int children = gsf_infile_num_children(root_);
+  const int children = Gsf().gsf_infile_num_children(root_);
   for (int i = 0; i < children; ++i) {
-    const char* name = gsf_infile_name_by_index(root_, i);
+    const char* name = Gsf().gsf_infile_name_by_index(root_, i);
     if (!name) continue;
     if (strcasecmp(name, "Workbook") == 0) {
       streamName_ = name;
-      stream_ = gsf_infile_child_by_index(root_, i);
+      stream_ = Gsf().gsf_infile_child_by_index(root_, i);
     } else if (strcasecmp(name, "Book") == 0) {
       oldFormat = true;
     }
@@ -129,7 +125,7 @@ TXlsSource::TXlsSource(const std::string& path) : path_(path) {
                           "Save it in Excel 97-2003 format first.");
     throw EWorkbookError("File \"" + path + "\" is not an Excel workbook: it holds no workbook stream.");
   }
-  streamSize_ = static_cast<uint64_t>(gsf_input_size(stream_));
+  streamSize_ = static_cast<uint64_t>(Gsf().gsf_input_size(stream_));
   try {
     ReadGlobals();
     for (TSourceSheet& sheet : sheets_) ScanSheet(sheet);
@@ -139,8 +135,8 @@ TXlsSource::TXlsSource(const std::string& path) : path_(path) {
 }
 
 TXlsSource::~TXlsSource() {
-  if (stream_) g_object_unref(stream_);
-  if (root_) g_object_unref(root_);
+  if (stream_) Gsf().g_object_unref(stream_);
+  if (root_) Gsf().g_object_unref(root_);
 }
 
 void TXlsSource::Damaged(const std::string& detail) const {
@@ -155,8 +151,8 @@ void TXlsSource::Read(uint64_t offset, uint64_t length,
   while (length > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kChunk));
     chunk.resize(want);
-    if (gsf_input_seek(stream_, static_cast<gsf_off_t>(offset), G_SEEK_SET) ||
-        !gsf_input_read(stream_, want, reinterpret_cast<guint8*>(chunk.data())))
+    if (Gsf().gsf_input_seek(stream_, static_cast<gsf_off_t>(offset), G_SEEK_SET) ||
+        !Gsf().gsf_input_read(stream_, want, reinterpret_cast<guint8*>(chunk.data())))
       throw std::out_of_range("the workbook stream can not be read at " + std::to_string(offset));
     sink(chunk);
     offset += want;

@@ -1,10 +1,4 @@
 // Assembly of the workbook stream and the compound file around it.
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +6,7 @@
 #include <utility>
 
 #include "writers/formats/excel/xls/XlsWorkbook.h"
+#include "writers/formats/excel/xls/GsfApi.h"
 
 namespace rowspill::xls {
 
@@ -30,7 +25,7 @@ class TStreamOut {
   uint64_t Pos() const { return pos_; }
   void Bytes(std::string_view bytes) {
     if (out_ && !bytes.empty() &&
-        !gsf_output_write(out_, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())))
+        !Gsf().gsf_output_write(out_, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())))
       Failed();
     pos_ += bytes.size();
   }
@@ -58,7 +53,7 @@ class TStreamOut {
 
  private:
   [[noreturn]] void Failed() {
-    const GError* err = gsf_output_error(out_);
+    const GError* err = Gsf().gsf_output_error(out_);
     throw EWorkbookError("Could not write \"" + path_ + "\": " + (err && err->message ? err->message : "write failed"));
   }
   GsfOutput* out_;
@@ -297,56 +292,56 @@ namespace {
 
 void CheckOutput(GsfOutput* out, gboolean ok, const std::string& path) {
   if (ok) return;
-  const GError* err = gsf_output_error(out);
+  const GError* err = Gsf().gsf_output_error(out);
   throw EWorkbookError("Could not write \"" + path + "\": " + (err && err->message ? err->message : "write failed"));
 }
 
 // Copies a stream or a whole storage of the original compound file.
 void CopyEntry(GsfInput* in, GsfOutfile* parent, const char* name, const std::string& path) {
-  const bool storage = GSF_IS_INFILE(in) && gsf_infile_num_children(GSF_INFILE(in)) >= 0;
-  GsfOutput* out = gsf_outfile_new_child(parent, name, storage);
+  const bool storage = GsfIsA(in, Gsf().gsf_infile_get_type()) && Gsf().gsf_infile_num_children(reinterpret_cast<GsfInfile*>(in)) >= 0;
+  GsfOutput* out = Gsf().gsf_outfile_new_child(parent, name, storage);
   if (!out) throw EWorkbookError("Could not write \"" + path + "\": can not add \"" + name + "\".");
   if (storage) {
     guint8 clsid[16];
-    if (GSF_IS_INFILE_MSOLE(in) && gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(in), clsid))
-      gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), clsid);
-    GsfInfile* dir = GSF_INFILE(in);
-    for (int i = 0; i < gsf_infile_num_children(dir); ++i) {
-      GsfInput* child = gsf_infile_child_by_index(dir, i);
+    if (GsfIsA(in, Gsf().gsf_infile_msole_get_type()) && Gsf().gsf_infile_msole_get_class_id(reinterpret_cast<GsfInfileMSOle*>(in), clsid))
+      Gsf().gsf_outfile_msole_set_class_id(reinterpret_cast<GsfOutfileMSOle*>(out), clsid);
+    GsfInfile* dir = reinterpret_cast<GsfInfile*>(in);
+    for (int i = 0; i < Gsf().gsf_infile_num_children(dir); ++i) {
+      GsfInput* child = Gsf().gsf_infile_child_by_index(dir, i);
       if (!child) throw EWorkbookError("Could not read part \"" + std::string(name) + "\" of the workbook.");
-      CopyEntry(child, GSF_OUTFILE(out), gsf_infile_name_by_index(dir, i), path);
-      g_object_unref(child);
+      CopyEntry(child, reinterpret_cast<GsfOutfile*>(out), Gsf().gsf_infile_name_by_index(dir, i), path);
+      Gsf().g_object_unref(child);
     }
   } else {
-    CheckOutput(out, gsf_input_copy(in, out), path);
+    CheckOutput(out, Gsf().gsf_input_copy(in, out), path);
   }
-  CheckOutput(out, gsf_output_close(out), path);
-  g_object_unref(out);
+  CheckOutput(out, Gsf().gsf_output_close(out), path);
+  Gsf().g_object_unref(out);
 }
 
 // Unreferences a GObject when the scope ends.
 struct TUnref {
-  void operator()(void* p) const { g_object_unref(p); }
+  void operator()(void* p) const { Gsf().g_object_unref(p); }
 };
 
 }  // namespace
 
 void TXlsWorkbook::WriteCompoundFile(const std::string& path, const std::vector<uint64_t>& starts, uint64_t total) {
   GError* err = nullptr;
-  std::unique_ptr<GsfOutput, TUnref> sink(gsf_output_stdio_new(path.c_str(), &err));
+  std::unique_ptr<GsfOutput, TUnref> sink(Gsf().gsf_output_stdio_new(path.c_str(), &err));
   if (!sink) {
     std::string text = err && err->message ? err->message : "can not create the file";
-    if (err) g_error_free(err);
+    if (err) Gsf().g_error_free(err);
     throw EWorkbookError("Could not write \"" + path + "\": " + text);
   }
-  std::unique_ptr<GsfOutfile, TUnref> root(gsf_outfile_msole_new(sink.get()));
+  std::unique_ptr<GsfOutfile, TUnref> root(Gsf().gsf_outfile_msole_new(sink.get()));
   if (source_) {
     guint8 clsid[16];
-    if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(source_->Root()), clsid))
-      gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root.get()), clsid);
+    if (Gsf().gsf_infile_msole_get_class_id(reinterpret_cast<GsfInfileMSOle*>(source_->Root()), clsid))
+      Gsf().gsf_outfile_msole_set_class_id(reinterpret_cast<GsfOutfileMSOle*>(root.get()), clsid);
   }
   auto writeWorkbook = [&](const char* name) {
-    std::unique_ptr<GsfOutput, TUnref> stream(gsf_outfile_new_child(root.get(), name, FALSE));
+    std::unique_ptr<GsfOutput, TUnref> stream(Gsf().gsf_outfile_new_child(root.get(), name, FALSE));
     TStreamOut out(stream.get(), source_.get(), path);
     EmitGlobals(out, starts);
     for (size_t k = 0; k < sheets_.size(); ++k) {
@@ -354,26 +349,26 @@ void TXlsWorkbook::WriteCompoundFile(const std::string& path, const std::vector<
       EmitSheet(out, k, starts[k]);
     }
     if (out.Pos() != total) throw EWorkbookError("Internal error: workbook size mismatch while saving.");
-    CheckOutput(stream.get(), gsf_output_close(stream.get()), path);
+    CheckOutput(stream.get(), Gsf().gsf_output_close(stream.get()), path);
   };
   if (source_) {
     GsfInfile* in = source_->Root();
-    for (int i = 0; i < gsf_infile_num_children(in); ++i) {
-      const char* name = gsf_infile_name_by_index(in, i);
+    for (int i = 0; i < Gsf().gsf_infile_num_children(in); ++i) {
+      const char* name = Gsf().gsf_infile_name_by_index(in, i);
       if (name && source_->StreamName() == name) {
         writeWorkbook(name);
         continue;
       }
-      std::unique_ptr<GsfInput, TUnref> child(gsf_infile_child_by_index(in, i));
+      std::unique_ptr<GsfInput, TUnref> child(Gsf().gsf_infile_child_by_index(in, i));
       if (!child) throw EWorkbookError("Could not read part \"" + std::string(name ? name : "") + "\" of the workbook.");
       CopyEntry(child.get(), root.get(), name, path);
     }
   } else {
     writeWorkbook("Workbook");
   }
-  CheckOutput(GSF_OUTPUT(root.get()), gsf_output_close(GSF_OUTPUT(root.get())), path);
+  CheckOutput(reinterpret_cast<GsfOutput*>(root.get()), Gsf().gsf_output_close(reinterpret_cast<GsfOutput*>(root.get())), path);
   // Closing the compound file closes the file under it too.
-  if (!gsf_output_is_closed(sink.get())) CheckOutput(sink.get(), gsf_output_close(sink.get()), path);
+  if (!Gsf().gsf_output_is_closed(sink.get())) CheckOutput(sink.get(), Gsf().gsf_output_close(sink.get()), path);
 }
 
 }  // namespace rowspill::xls
