@@ -89,6 +89,10 @@ TMapping MapType(SQLSMALLINT sqlType, const std::string& typeName, int64_t size)
 
 }  // namespace
 
+TFieldType FieldTypeOf(int sqlType, const std::string& typeName, int64_t size) {
+  return MapType(static_cast<SQLSMALLINT>(sqlType), typeName, size).FieldType;
+}
+
 struct TOdbcQuery::TColumn {
   TKind Kind = TKind::Text;
   SQLSMALLINT CType = SQL_C_CHAR;

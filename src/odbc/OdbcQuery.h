@@ -32,6 +32,10 @@ struct TOdbcField {
   int Scale = 0;         // fraction digits of decimals and times
 };
 
+// The field type the layer gives a result column of that ODBC SQL type,
+// server type name (lower case) and column size.
+TFieldType FieldTypeOf(int sqlType, const std::string& typeName, int64_t size);
+
 // What the script runner's error callback decides for a failing statement.
 enum class TErrorAction { Continue, Abort };
 

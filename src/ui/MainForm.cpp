@@ -45,6 +45,7 @@
 #include "ui/SelectDestFileTypeDlg.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/UiTools.h"
+#include "ui/query/SqlForm.h"
 
 namespace rowspill {
 
@@ -52,6 +53,11 @@ namespace {
 
 TWizardLauncher& Launcher() {
   static TWizardLauncher launcher;
+  return launcher;
+}
+
+TQueryExportLauncher& QueryLauncher() {
+  static TQueryExportLauncher launcher;
   return launcher;
 }
 
@@ -95,6 +101,7 @@ QString PlainCaption(QString caption) { return caption.remove('&'); }
 }  // namespace
 
 void SetWizardLauncher(TWizardLauncher launcher) { Launcher() = std::move(launcher); }
+void SetQueryExportLauncher(TQueryExportLauncher launcher) { QueryLauncher() = std::move(launcher); }
 
 bool TDBFacade::Logon() {
   TDBLogon& logon = factory_.GetLogon();
@@ -207,11 +214,11 @@ void TMainForm::BuildMenus() {
       AddCommand("Export Tables To &Files", W::LoggedOn, [this] { StartNewExport("TableSetToSelectFileSet"); });
   QAction* exportSimilar =
       AddCommand("Export &Similar Tables To File", W::LoggedOn, [this] { StartNewExport("TableSetToSelectFile"); });
-  QAction* sqlQuery = AddCommand("S&ql Query", W::LoggedOn, coming("The SQL query window"));
+  QAction* sqlQuery = AddCommand("S&ql Query", W::LoggedOn, [this] { OpenSqlForm(" Query"); });
   QAction* openSql = AddCommand("&Open Sql File", W::LoggedOn, [this] {
     const QString file = QFileDialog::getOpenFileName(this, "Open Sql File", QString(),
                                                       QtFileFilter(kSqlFileFilter) + ";;All files (*)");
-    if (!file.isEmpty()) ComingSoonMessage(this, "The SQL query window");
+    if (!file.isEmpty()) OpenSqlFile(S(WithDefaultExt(file, "sql")));
   });
   QList<QAction*> sessionActions;
   for (const TSessionCommand& c : kSessionCommands) {
@@ -430,7 +437,41 @@ void TMainForm::ViewTableData() {
     InfoMessage(this, "Please select a table or view.");
     return;
   }
-  ComingSoonMessage(this, "The SQL query window");
+  const std::string sql = factory_.GetDictionary().GetSelectSql(S(schema_->currentText()), S(item->text(0)));
+  if (TSqlForm* form = OpenSqlForm(" " + Q(sql))) form->SetSqlAndRun(sql);
+}
+
+TSqlForm* TMainForm::OpenSqlForm(const QString& title) {
+  QWidget* child = pager_->OpenChild([this] { return new TSqlForm(factory_); }, title);
+  auto* form = qobject_cast<TSqlForm*>(child);
+  if (!form) return nullptr;
+  form->OpenInNewWindow = [this](const std::string& file) { OpenSqlFile(file); };
+  form->ExportQuery = [this](const std::string& sql) { StartQueryExport(sql); };
+  return form;
+}
+
+TSqlForm* TMainForm::OpenSqlFile(const std::string& fileName) {
+  TSqlForm* form = OpenSqlForm(" " + QFileInfo(Q(fileName)).fileName());
+  if (!form) return nullptr;
+  try {
+    form->LoadFile(fileName);
+  } catch (const std::exception& e) {
+    ErrorMessage(this, Q(e.what()));
+  }
+  return form;
+}
+
+void TMainForm::StartQueryExport(const std::string& sql) {
+  auto options = std::make_unique<TConvertTypeOptions>();
+  options->ConvertType = "QueryToSelectFile";
+  options->SourceType = "Query";
+  if (formatDialog_->exec() != QDialog::Accepted) return;
+  options->DestType = formatDialog_->DestType();
+  if (QueryLauncher()) {
+    QueryLauncher()(this, std::move(options), sql);
+    return;
+  }
+  ComingSoonMessage(this, "The export wizard");
 }
 
 void TMainForm::StartNewExport(const std::string& convertType) {

@@ -40,12 +40,17 @@ class TDBDictionary;
 class TDBObjectFactory;
 class TMDIPager;
 class TSelectDestFileTypeDlg;
+class TSqlForm;
 
 // Runs an export wizard for the options, from its first page or (with a
 // session file) from the file's session; returns when the wizard closed.
 using TWizardLauncher = std::function<void(QWidget* owner, std::unique_ptr<TConvertTypeOptions> options,
                                            const std::string& sessionFileName)>;
 void SetWizardLauncher(TWizardLauncher launcher);
+// Runs a query export wizard whose query is `sql` (from a query window).
+using TQueryExportLauncher =
+    std::function<void(QWidget* owner, std::unique_ptr<TConvertTypeOptions> options, const std::string& sql)>;
+void SetQueryExportLauncher(TQueryExportLauncher launcher);
 
 // The logon service of the source side, as the main window uses it.
 class TDBFacade {
@@ -89,6 +94,12 @@ class TMainForm : public QMainWindow {
   void ShowStartDialog();
   void ShowStartDialogOnce();
   void CreateBatchFile();
+  // A new query window in a tab titled `title`; nullptr when it could not
+  // be made (the pager has said so).
+  TSqlForm* OpenSqlForm(const QString& title);
+  TSqlForm* OpenSqlFile(const std::string& fileName);
+  // The format dialog, then a query export wizard for the text.
+  void StartQueryExport(const std::string& sql);
 
   TDBObjectFactory& Factory() const { return factory_; }
   TMDIPager& Pager() const { return *pager_; }

@@ -20,9 +20,11 @@
 #include "ui/BatchFileCreateDlg.h"
 #include "ui/LogonForm.h"
 #include "ui/MainForm.h"
+#include "ui/MdiPager.h"
 #include "ui/SelectDestFileTypeDlg.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/UiTools.h"
+#include "ui/query/SqlForm.h"
 
 namespace rowspill {
 
@@ -103,6 +105,19 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
   if (tree->topLevelItemCount() > 0 && tree->topLevelItem(0)->childCount() > 0)
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
   Save(&form, "main.png");
+  if (TSqlForm* query = form.OpenSqlForm(" Query")) {
+    // A script with a result and a message, then a failing statement.
+    query->SetSqlAndRun(
+        "select CustomerID, Name, City, Country, CreditLimit, Joined\r\n"
+        "from Customers\r\nwhere IsActive = 1\r\norder by Name\r\n"
+        "print 'Active customers listed'");
+    while (query->Running()) Settle(50);
+    Save(&form, "query.png");
+    query->SetSqlAndRun("update Orders set Express = Express where Quantity > 5\r\nselect * from Shipments");
+    while (query->Running()) Settle(50);
+    Save(&form, "query-messages.png");
+    form.Pager().CloseAll();
+  }
   {
     TStartTaskDlg dialog(&form);
     dialog.show();

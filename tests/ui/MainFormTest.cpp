@@ -176,8 +176,6 @@ TEST_F(MainFormTest, NewExportAsksTheFormatAndRemembersIt) {
 
 TEST_F(MainFormTest, CommandsOfLaterVersionsSaySoAndViewDataWantsASelection) {
   LogOn();
-  form_.Command("Sql Query")->trigger();
-  EXPECT_NE(messages_.Last().find("is coming in a later version"), std::string::npos) << messages_.Last();
   form_.ObjectTree()->setCurrentItem(form_.ObjectTree()->topLevelItem(0));
   form_.Command("View Table Data")->trigger();
   EXPECT_EQ(messages_.Last(), "Please select a table or view.");

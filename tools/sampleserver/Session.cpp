@@ -299,7 +299,7 @@ void TSession::Done(TTokenType token, uint16_t status, uint16_t curCmd, uint64_t
 void TSession::SendError(const TSqlError& e) {
   Log(options_, spid_, "error " + std::to_string(e.Number) + ": " + e.Message);
   WriteMessage(stream_.Out(), true, e.Number, 1, static_cast<uint8_t>(e.Severity), e.Message, kServerName,
-               "", 1, tdsVersion_);
+               "", statementLine_, tdsVersion_);
 }
 
 void TSession::SendInfo(int number, const std::string& text, uint8_t state) {
@@ -335,6 +335,7 @@ void TSession::HandleBatch(const std::vector<uint8_t>& p) {
 
 TSession::TOutcome TSession::RunSql(const std::string& sql, bool finalDone, TTokenType doneToken) {
   std::vector<TTokenList> statements;
+  statementLine_ = 1;
   try {
     statements = SplitStatements(Tokenize(sql));
   } catch (const TSqlSyntaxError& e) {
@@ -359,6 +360,7 @@ TSession::TOutcome TSession::RunSql(const std::string& sql, bool finalDone, TTok
     const bool last = i + 1 == statements.size();
     const uint16_t more = last && finalDone ? 0 : kDoneMore;
     TOutcome outcome;
+    statementLine_ = statements[i].front().Line;
     try {
       ctx.CurrentDatabase = engine_->CurrentDatabase();
       const TStatement st = TranslateStatement(statements[i], ctx);

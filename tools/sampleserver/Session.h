@@ -61,6 +61,8 @@ class TSession {
   const TServerOptions& options_;
   const std::atomic<bool>& stopping_;
   uint16_t spid_;
+  // Line of the batch where the running statement starts (errors name it).
+  int statementLine_ = 1;
   uint32_t tdsVersion_ = kTds74;
   std::string user_;
   std::unique_ptr<TSqlEngine> engine_;

@@ -24,8 +24,12 @@ TTokenList Tokenize(std::string_view sql) {
   size_t i = 0;
   bool space = false;
   const size_t n = sql.size();
+  int line = 1;
+  size_t counted = 0;  // line breaks before this offset are in `line`
   auto push = [&](TTokenKind kind, size_t start, std::string value) {
-    TSqlToken t{kind, std::string(sql.substr(start, i - start)), std::move(value), space};
+    for (; counted < start; ++counted)
+      if (sql[counted] == '\n') ++line;
+    TSqlToken t{kind, std::string(sql.substr(start, i - start)), std::move(value), space, line};
     out.push_back(std::move(t));
     space = false;
   };

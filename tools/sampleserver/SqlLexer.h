@@ -26,6 +26,7 @@ struct TSqlToken {
   std::string Text;   // as written
   std::string Value;  // unquoted name / string content; upper-cased for Word
   bool SpaceBefore = false;
+  int Line = 1;  // line of the batch the token starts on, from 1
 
   bool IsWord(std::string_view upper) const { return Kind == TTokenKind::Word && Value == upper; }
   bool IsSymbol(std::string_view s) const { return Kind == TTokenKind::Symbol && Text == s; }
