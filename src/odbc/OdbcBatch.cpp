@@ -134,6 +134,9 @@ TOdbcBatch::TRc TOdbcBatch::Check(short rc) {
 }
 
 TOdbcBatch::TStep TOdbcBatch::NextResult() {
+  // Leaving a result before its end, the driver reports that result's own
+  // row count as the next step: it is not a statement of its own.
+  bool skipCount = inResult_;
   inResult_ = false;
   while (stmt_ != nullptr && !ended_ && !cancelled_) {
     SQLRETURN rc = started_ ? SQLMoreResults(H(stmt_)) : execRc_;
@@ -149,7 +152,9 @@ TOdbcBatch::TStep TOdbcBatch::NextResult() {
       return TStep::Columns;
     }
     SQLLEN count = -1;
-    if (Succeeded(SQLRowCount(H(stmt_), &count)) && count >= 0) {
+    const bool skip = skipCount;
+    skipCount = false;
+    if (Succeeded(SQLRowCount(H(stmt_), &count)) && count >= 0 && !skip) {
       affected_ = count;
       return TStep::RowCount;
     }
