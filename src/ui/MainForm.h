@@ -10,10 +10,10 @@
 // lists come back to the main thread through a queued signal; meanwhile
 // the logon commands are disabled and a wait cursor shows.
 //
-// Commands whose windows come with later versions (export wizards, query
-// windows, scheduled tasks, the update check) say so in a message. A
-// wizard launcher installed with SetWizardLauncher takes over the export
-// and session commands.
+// Commands whose windows come with later versions (export wizards,
+// scheduled tasks, the update check) say so in a message. A wizard
+// launcher installed with SetWizardLauncher takes over the export and
+// session commands; query windows (src/ui/query) are tabs of the workspace.
 #pragma once
 
 #include <QMainWindow>

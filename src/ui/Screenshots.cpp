@@ -113,7 +113,7 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
         "print 'Active customers listed'");
     while (query->Running()) Settle(50);
     Save(&form, "query.png");
-    query->SetSqlAndRun("update Orders set Express = Express where Quantity > 5\r\nselect * from Shipments");
+    query->SetSqlAndRun("update Orders set Express = Express where Quantity > 1\r\nselect * from Shipments");
     while (query->Running()) Settle(50);
     Save(&form, "query-messages.png");
     form.Pager().CloseAll();

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -205,7 +206,8 @@ void TSqlForm::BuildUi() {
   QFont font;
   font.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
   font.setStyleHint(QFont::Monospace);
-  font.setPixelSize(13);
+  // 13 pixels; the editor component sizes its styles in points only.
+  font.setPointSizeF(13.0 * 72.0 / std::max(1, editor_->logicalDpiY()));
   auto* lexer = new QsciLexerSQL(editor_);
   lexer->setDefaultFont(font);
   lexer->setFont(font);
@@ -216,6 +218,9 @@ void TSqlForm::BuildUi() {
   editor_->setMarginWidth(0, "00000");
   editor_->setMarginLineNumbers(0, true);
   editor_->setAutoIndent(true);
+  // A horizontal scroll bar only when a line needs it.
+  editor_->setScrollWidth(1);
+  editor_->setScrollWidthTracking(true);
   editor_->setBraceMatching(QsciScintilla::SloppyBraceMatch);
   auto* editorMenu = new QMenu(editor_);
   editorMenu->addAction("Cut", editor_, &QsciScintilla::cut);
@@ -356,6 +361,8 @@ void TSqlForm::Run() {
   hadError_ = false;
   status_->clear();
   ClearResults();
+  messageCount_ = 0;
+  results_->setTabText(results_->indexOf(memo_), "Messages");
   SetMemoRed(false);
   memo_->setPlainText("Executing...");
   QString sql = editor_->hasSelectedText() ? editor_->selectedText() : editor_->text();
@@ -414,6 +421,9 @@ void TSqlForm::OnRowsArrived(int runId, int index, qint64 rows, bool ended) {
 
 void TSqlForm::OnMessage(int runId, const odbc::TServerMessage& m) {
   if (runId != runId_) return;
+  // The count tells the user there is something to read while a grid shows.
+  ++messageCount_;
+  results_->setTabText(results_->indexOf(memo_), QString("Messages (%1)").arg(messageCount_));
   if (m.Error) {
     hadError_ = true;
     if (m.Number != 0) AddMemoLine(MessageHeader(m));

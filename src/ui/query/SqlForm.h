@@ -129,6 +129,7 @@ class TSqlForm : public QWidget {
   bool queryMode_ = false;
   bool hadError_ = false;
   qint64 recordCount_ = -1;
+  int messageCount_ = 0;  // server messages of the current run
   qint64 startMs_ = 0;
 };
 

@@ -108,6 +108,7 @@ TEST_F(QueryWindowTest, SeveralResultsMessagesAndAffectedCounts) {
   EXPECT_EQ(form.Grid(0)->ResultModel()->Text(0, 0), "1");
   EXPECT_EQ(form.Grid(1)->ResultModel()->rowCount(), 3);
   EXPECT_TRUE(Memo(form).contains("between the results")) << Memo(form).toStdString();
+  EXPECT_EQ(form.ResultArea()->tabText(2), "Messages (1)");
   EXPECT_EQ(form.StatusText().left(12), "1 record(s) ");
 
   // A script reports what it changed, in the memo.
