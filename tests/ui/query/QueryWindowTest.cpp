@@ -83,6 +83,8 @@ std::unique_ptr<SampleServer> QueryWindowTest::server_;
 
 TEST_F(QueryWindowTest, SelectFillsTheGridAndTheStatus) {
   TSqlForm form(factory_);
+  form.resize(800, 600);
+  form.show();
   RunAndWait(form, "  \r\n  SELECT N, T, Note FROM Numbers WHERE N <= 5 ORDER BY N");
   ASSERT_EQ(form.ResultCount(), 1);
   TResultModel* model = form.Grid(0)->ResultModel();
@@ -95,6 +97,15 @@ TEST_F(QueryWindowTest, SelectFillsTheGridAndTheStatus) {
   EXPECT_TRUE(QRegularExpression("^5 record\\(s\\)  [0-9.e-]+ second\\(s\\)$").match(form.StatusText()).hasMatch())
       << form.StatusText().toStdString();
   EXPECT_FALSE(Memo(form).contains("Executing...")) << Memo(form).toStdString();
+
+  // A long text value opens in the text viewer when its cell is clicked.
+  TPanDBGrid* grid = form.Grid(0);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(0, 2)).center());
+  auto* viewer = form.findChild<TTextViewerForm*>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->windowTitle(), "Text");
+  EXPECT_EQ(viewer->Viewer()->toPlainText(), "long note");
+  EXPECT_EQ(grid->Selection().Mode, TGridSelectMode::Cell);
 }
 
 TEST_F(QueryWindowTest, SeveralResultsMessagesAndAffectedCounts) {
