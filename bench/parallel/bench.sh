@@ -1,11 +1,13 @@
 #!/bin/sh
-# Parallel all-tables export benchmark: one session exporting TABLES tables
-# of ROWS rows each into a folder of CSV files, run with parallel=1, 2 and 4
-# against the sample server twice in one invocation: once with
-# --delay-per-packet DELAY (the latency of a remote server) and once without.
-# Every run's files and log lines (time stamps left out) must equal those of
-# the run with parallel=1. Prints each run, the medians, the speed-up of each
-# worker count over one worker and the peak resident memory.
+# Parallel export benchmark: TABLES tables of ROWS rows each, exported by an
+# all-tables session into a folder of CSV files (the tables run at once) and
+# by a similar-tables session into one CSV file (the coming tables are read
+# ahead while one is written), each with parallel=1, 2 and 4, against the
+# sample server with --delay-per-packet DELAY (the latency of a remote
+# server) and without. Every run's files and log lines (time stamps left
+# out) must equal those of the run with parallel=1. Prints each run, the
+# medians, the speed-up of each worker count over one worker and the peak
+# resident memory.
 # Usage: bench/parallel/bench.sh [BUILD_DIR]
 # Environment: TABLES (64), ROWS (20000), DELAY (2 ms), RUNS (3).
 # Needs: sqlite3, /usr/bin/time; the targets rowspill and sampleserver built.
@@ -49,6 +51,33 @@ start_server() {
   pid=$!
   for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
+  cat > "$work/similar.uls" <<SESSION
+[Unload]
+ConvertType=TableSetToSelectFile
+SourceType=TableSet
+DestType=Csv
+SourceSchema=dbo
+ShowViews=0
+SelectedItems=$items
+MapColumns=0
+DestFile=$work/out/similar/all.csv
+Encoding=UTF-8
+DestDelimiter=,
+DestQuotedBy="
+DestQuotedNumber=0
+DestHeader=0
+FileType=csv
+LoadRowsType=All
+ErrorsToAllow=0
+[SourceDB]
+Server=127.0.0.1
+Port=$port
+Authentication=SQL Server Authentication
+Username=bench
+Database=Many
+PasswordEncrypted=0
+Password=bench
+SESSION
   cat > "$work/many.ula" <<SESSION
 [Unload]
 ConvertType=TableSetToSelectFileSet
@@ -79,19 +108,28 @@ SESSION
 
 median() { echo $1 | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# One series: parallel=1, 2, 4, RUNS times each, interleaved.
+# One series of SESSION (many.ula or similar.uls): parallel=1, 2, 4, RUNS
+# times each, interleaved.
 series() {
   label=$1
+  session=$2
   t1=""; t2=""; t4=""; m1=0; m2=0; m4=0
   for run in $(seq "$RUNS"); do
     for p in 1 2 4; do
-      rm -rf "$work/out/many" "$work/run.log"
-      /usr/bin/time -f "%e %M" -o "$work/rs.time" "$prog" "session=$work/many.ula" "logfile=$work/run.log" "parallel=$p" \
+      rm -rf "$work/out/many" "$work/out/similar" "$work/run.log"
+      mkdir -p "$work/out/similar"
+      /usr/bin/time -f "%e %M" -o "$work/rs.time" "$prog" "session=$work/$session" "logfile=$work/run.log" "parallel=$p" \
         > /dev/null 2>&1
-      files=$(ls "$work/out/many" | wc -l)
-      [ "$files" = "$TABLES" ] || { echo "parallel=$p wrote '$files' files:"; tail -20 "$work/run.log"; exit 1; }
-      # The files and the log of every run must be those of one worker.
-      (cd "$work/out/many" && cat $(ls) | md5sum) > "$work/files.$p"
+      if [ "$session" = many.ula ]; then
+        files=$(ls "$work/out/many" | wc -l)
+        [ "$files" = "$TABLES" ] || { echo "parallel=$p wrote '$files' files:"; tail -20 "$work/run.log"; exit 1; }
+        # The files and the log of every run must be those of one worker.
+        (cd "$work/out/many" && cat $(ls) | md5sum) > "$work/files.$p"
+      else
+        lines=$(wc -l < "$work/out/similar/all.csv")
+        [ "$lines" = "$((TABLES * ROWS))" ] || { echo "parallel=$p wrote '$lines' lines:"; tail -20 "$work/run.log"; exit 1; }
+        md5sum < "$work/out/similar/all.csv" > "$work/files.$p"
+      fi
       cut -c27- "$work/run.log" > "$work/log.$p"
       if [ "$p" != 1 ]; then
         cmp -s "$work/files.1" "$work/files.$p" || { echo "parallel=$p wrote other files than parallel=1"; exit 1; }
@@ -111,9 +149,11 @@ series() {
 }
 
 start_server --delay-per-packet "$DELAY"
-series "delay ${DELAY}ms"
+series "all tables, delay ${DELAY}ms" many.ula
+series "similar tables, delay ${DELAY}ms" similar.uls
 stop_server
 start_server
-series "no delay"
+series "all tables, no delay" many.ula
+series "similar tables, no delay" similar.uls
 stop_server
 echo "$TABLES tables x $ROWS rows, 4 columns; load: $(cut -d' ' -f1-3 /proc/loadavg)"

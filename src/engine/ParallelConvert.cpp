@@ -1,4 +1,6 @@
-// The parallel run of a one-file-per-table session.
+// The parallel runs: a one-file-per-table session runs several items at
+// once; a session of similar tables into one file writes its items in order
+// through its one writer while helpers read the coming items' rows ahead.
 //
 // Each worker has its own connection, its own copy of the session (made
 // from the session's saved models, with the item list of the session being
@@ -24,6 +26,9 @@
 #include "services/RunMode.h"
 #include "source/DBConnection.h"
 #include "source/DBObjectFactory.h"
+#include "source/DBReader.h"
+#include "source/Prefetch.h"
+#include "source/TableSourceOptions.h"
 
 namespace rowspill {
 
@@ -60,6 +65,41 @@ class TSessionCopyFile {
   std::string path_;
 };
 
+// What a helper that reads ahead logs is the item's own business when its
+// turn comes; the helper's copy of it is dropped.
+class TDropLines : public TLogCapture {
+ public:
+  void Captured(TLogger&, TLogLevel, const std::string&) override {}
+};
+
+// The rows item `index` of `session` exports, read through the helper's
+// own connection; null when the item is not a table.
+std::unique_ptr<TRowSpool> ReadAhead(TConvertSession& session, int index) {
+  session.ConfigOne(index);
+  auto* table = dynamic_cast<TTableSourceOptions*>(session.SourceSet().SourceOptions());
+  if (!table) return nullptr;
+  table->PrepareConvert();
+  TUniDBReader& reader = table->DBReader();
+  auto spool = std::make_unique<TRowSpool>();
+  spool->Sql = reader.SQL;
+  reader.Open();
+  spool->Columns = reader.ResultColumns();
+  spool->TotalRows = reader.TotalRows();
+  std::vector<std::string_view> values(spool->Columns.size());
+  try {
+    while (reader.HasNext()) {
+      for (size_t i = 0; i < values.size(); ++i) values[i] = reader.Value(static_cast<int>(i));
+      spool->AddRow(values);
+      reader.Next();
+    }
+  } catch (const EDatabaseError& e) {
+    spool->AddError(e.what());
+  }
+  reader.Close();
+  spool->Finish();
+  return spool;
+}
+
 }  // namespace
 
 // One worker: a thread with its session, converter and kept lines.
@@ -94,8 +134,8 @@ class TConvertSessionExecutor::TWorker : public TLogCapture {
     ownedSession_->LoadFromFile(sessionFile);
     // The very items of the session being run, whatever the database lists
     // now.
-    auto& items = dynamic_cast<TNToNItemMapOptions&>(ownedSession_->ItemMap());
-    items.Items() = dynamic_cast<TNToNItemMapOptions&>(main.ItemMap()).Items();
+    if (auto* items = dynamic_cast<TNToNItemMapOptions*>(&ownedSession_->ItemMap()))
+      items->Items() = dynamic_cast<TNToNItemMapOptions&>(main.ItemMap()).Items();
     ownedSession_->BeginRun();
     ownedSession_->DestSet().ShareRunNamesWith(main.DestSet());
     session_ = ownedSession_.get();
@@ -258,6 +298,65 @@ bool TConvertSessionExecutor::ConvertAllParallel(const std::function<void(const 
   finish();
   for (auto& worker : workers) replay(worker->Spare);
   mainOutputer.Attach();
+  return true;
+}
+
+bool TConvertSessionExecutor::ConvertAllReadingAhead(const std::function<void(const TItemOutcome&)>& account) {
+  TConvertSession& main = *ConvertSession;
+  if (Parallel <= 1 || ItemCount <= 1 || IsGUIMode() || BatchOutputer) return false;
+  if (!dynamic_cast<TNTo1ItemMapOptions*>(&main.ItemMap())) return false;
+  TDBObjectFactory* factory = CurrentSourceDBObjectFactory();
+  if (!factory || !factory->GetConnection().Connected()) return false;
+
+  std::vector<std::unique_ptr<TWorker>> helpers;
+  const int wanted = std::min(Parallel, ItemCount) - 1;
+  try {
+    TSessionCopyFile copy(main);
+    while (static_cast<int>(helpers.size()) < wanted)
+      helpers.push_back(std::make_unique<TWorker>(*factory, main, copy.Path()));
+  } catch (const std::exception& e) {
+    LogRunWarning("Only " + IntToStr(static_cast<int>(helpers.size())) + " of " + IntToStr(wanted) +
+                  " connections for reading ahead could be opened (" + e.what() + "); the run goes on with those.");
+  }
+  if (helpers.empty()) return false;
+
+  TPrefetchBoard board(static_cast<int>(helpers.size()));
+  const auto readAhead = [&](TWorker& helper) {
+    TDropLines drop;
+    TLog::SetThreadCapture(&drop);
+    TSourceFactoryScope scope(helper.Factory(), helper.ConvertFactory());
+    for (int index; (index = board.NextItem(ItemCount)) >= 0;) {
+      std::unique_ptr<TRowSpool> spool;
+      try {
+        spool = ReadAhead(helper.Session(), index);
+      } catch (const std::exception&) {
+        // The item's own turn runs its statement and reports what fails.
+        spool.reset();
+      }
+      board.Done(index, std::move(spool));
+    }
+    TLog::SetThreadCapture(nullptr);
+  };
+  std::vector<std::thread> threads;
+  for (auto& helper : helpers) threads.emplace_back(readAhead, std::ref(*helper));
+  const auto finish = [&] {
+    board.End();
+    TPrefetchBoard::SetForThisThread(nullptr);
+    for (std::thread& t : threads) t.join();
+  };
+
+  TPrefetchBoard::SetForThisThread(&board);
+  try {
+    for (int i = 0; i < ItemCount && !Stopped(); ++i) {
+      board.Enter(i);
+      account(ConvertOne(main, converter_, Outputer, i));
+      board.Leave(i);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
   return true;
 }
 

@@ -120,7 +120,7 @@ void TConvertSessionExecutor::ConvertAll() {
     else
       failed.Add(outcome.Name);
   };
-  if (!ConvertAllParallel(account))
+  if (!ConvertAllParallel(account) && !ConvertAllReadingAhead(account))
     for (int i = 0; i < ItemCount && !Stopped(); ++i) account(ConvertOne(session, converter_, Outputer, i));
 
   // However the run ended (a last item whose configuration failed, a stop

@@ -70,10 +70,12 @@ class TConvertSessionExecutor : public TSessionExecutor {
 
   int ItemCount = 0;
   // Items run at once by a headless run of a one-file-per-table session,
-  // each on its own connection, reader and writer (1: one after another).
-  // The log, the summary and the results are those of a run one item at a
-  // time. Interactive runs show one item's progress, so they take one item
-  // at a time whatever this says.
+  // each on its own connection, reader and writer (1: one after another);
+  // for similar tables into one file, the connections that read coming
+  // items ahead while the current one is written. The log, the summary and
+  // the results are those of a run one item at a time. Interactive runs
+  // show one item's progress, so they take one item at a time whatever
+  // this says.
   int Parallel = 1;
   bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
   // Records converted in all items of the last run.
@@ -109,6 +111,10 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // false when the session's shape or the run does not allow it (nothing
   // has run then).
   bool ConvertAllParallel(const std::function<void(const TItemOutcome&)>& account);
+  // Many items into one output: the items run in order on this thread
+  // while Parallel - 1 helpers read the rows of the coming ones ahead;
+  // false (nothing run) when the session or the run does not allow it.
+  bool ConvertAllReadingAhead(const std::function<void(const TItemOutcome&)>& account);
   void ReportFailure(TConvertSession& session, TOutputer* outputer, TGridDataConverter& converter, const std::exception& error,
                      const std::string& where);
   void ReportItemResult(TConvertSession& session, TGridDataConverter& converter, const std::string& result);

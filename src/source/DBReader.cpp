@@ -13,6 +13,7 @@
 #include "services/Log.h"
 #include "services/Paths.h"
 #include "source/DBConnection.h"
+#include "source/Prefetch.h"
 
 namespace rowspill {
 
@@ -97,8 +98,24 @@ void TUniDBReader::FillFieldNames() {
   for (int i = 0; i < query_->FieldCount(); ++i) FieldNames.Add(query_->Field(i).Name);
 }
 
+bool TUniDBReader::TakeSpool() {
+  TPrefetchBoard* board = SourceType == "Table" ? TPrefetchBoard::ForThisThread() : nullptr;
+  if (!board) return false;
+  std::unique_ptr<TRowSpool> spool = board->Take(SQL);
+  if (!spool) return false;
+  GlobalLog().Debug("TUniDBReader.Open: the rows read ahead");
+  spool_ = std::move(spool);
+  TotalRowsValue = spool_->TotalRows;
+  FieldNames.Clear();
+  for (const auto& column : spool_->Columns) FieldNames.Add(column.first);
+  IndexValue = 1;
+  spoolRow_ = spool_->ReadRow();
+  return true;
+}
+
 void TUniDBReader::Execute() {
   NewQuery();
+  if (TakeSpool()) return;
   // Counted before the rows are asked for: while a result streams its
   // connection is busy, and a count then would need a second logon.
   countLinkError_.clear();
@@ -121,6 +138,8 @@ void TUniDBReader::Open() {
   GlobalLog().Debug("TUniDBReader.Open");
   GlobalLog().Debug(SQL);
   replayPos_ = 0;
+  spool_.reset();
+  spoolRow_ = false;
   if (held_ && heldSql_ == SQL) {
     // The run the sample was read from: its rows are handed out again from
     // the first one.
@@ -282,7 +301,7 @@ void TUniDBReader::GotoIndex(int row) {
   GlobalLog().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(row) +
                     ", self index: " + std::to_string(IndexValue) +
                     ", RecNo: " + std::to_string(query_ ? query_->RecNo() : 0));
-  if (row == 1 && IndexValue != 1) {
+  if (row == 1 && IndexValue != 1 && !spool_) {
     if (!query_) throw EConvertError("Query is nil");
     if (!query_->Active()) throw EConvertError("Query is not active");
     if (query_->Eof()) throw EConvertError("Query is end");
@@ -290,7 +309,10 @@ void TUniDBReader::GotoIndex(int row) {
   while (IndexValue < row && HasNext()) Next();
 }
 
-bool TUniDBReader::HasNext() { return Replaying() || (query_->Active() && !query_->Eof()); }
+bool TUniDBReader::HasNext() {
+  if (spool_) return spoolRow_;
+  return Replaying() || (query_->Active() && !query_->Eof());
+}
 
 void TUniDBReader::Next() {
   ++IndexValue;
@@ -298,10 +320,16 @@ void TUniDBReader::Next() {
     ++replayPos_;
     return;
   }
+  if (spool_) {
+    spoolRow_ = spoolRow_ && spool_->ReadRow();
+    return;
+  }
   query_->Next();
 }
 
 std::string TUniDBReader::FieldName(int column) {
+  if (spool_ && column >= 0 && static_cast<size_t>(column) < spool_->Columns.size())
+    return spool_->Columns[static_cast<size_t>(column)].first;
   if (query_->Active() && column >= 0 && column < query_->FieldCount()) return query_->Field(column).Name;
   return FieldNames[column];
 }
@@ -313,12 +341,20 @@ std::string_view TUniDBReader::Value(int column) {
       throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
     return row[static_cast<size_t>(column)];
   }
+  if (spool_) {
+    if (column < 0 || !spoolRow_) throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
+    return spool_->Value(static_cast<size_t>(column));
+  }
   if (column < 0 || column >= query_->FieldCount())
     throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
   return query_->AsText(column);
 }
 
 TFieldType TUniDBReader::FieldType(int column) const {
+  if (spool_) {
+    if (column < 0 || static_cast<size_t>(column) >= spool_->Columns.size()) return ftUnknown;
+    return spool_->Columns[static_cast<size_t>(column)].second;
+  }
   if (!query_->Active() && tableSample_ && tableSample_->Sql == SQL) {
     if (column < 0 || static_cast<size_t>(column) >= tableSample_->Columns.size()) return ftUnknown;
     return tableSample_->Columns[static_cast<size_t>(column)].second;
@@ -329,6 +365,7 @@ TFieldType TUniDBReader::FieldType(int column) const {
 
 std::vector<std::pair<std::string, TFieldType>> TUniDBReader::ResultColumns() const {
   std::vector<std::pair<std::string, TFieldType>> columns;
+  if (spool_) return spool_->Columns;
   if (!query_->Active()) return columns;
   for (int i = 0; i < query_->FieldCount(); ++i)
     columns.emplace_back(query_->Field(i).Name, query_->Field(i).FieldType);
@@ -344,6 +381,8 @@ bool TUniDBReader::SampledColumns(const std::string& selectSql,
 
 void TUniDBReader::Close() {
   FieldNames.Clear();
+  spool_.reset();
+  spoolRow_ = false;
   if (sampleOpen_ && !held_) {
     // The end of the sample: the result stays open for the export.
     held_ = true;

@@ -22,6 +22,7 @@ namespace rowspill {
 
 class TDBConnection;
 class TDBHelper;
+class TRowSpool;
 class TLobConvertOptions;
 namespace odbc {
 class TOdbcQuery;
@@ -110,6 +111,12 @@ class TUniDBReader : public TDBReader {
     std::vector<std::vector<std::string>> Rows;
   };
   std::unique_ptr<TTableSample> tableSample_;
+  // The export's rows read ahead by a helper of the run (see Prefetch.h),
+  // handed out instead of the statement's own; spoolRow_ tells whether
+  // the spool stands on a row.
+  std::unique_ptr<TRowSpool> spool_;
+  bool spoolRow_ = false;
+  bool TakeSpool();
   // The error of a count that found the connection broken.
   std::string countLinkError_;
   size_t replayPos_ = 0;

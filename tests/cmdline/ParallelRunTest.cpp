@@ -1,6 +1,7 @@
-// Many-tables sessions run with several items at once: the same files, the
-// same log and the same exit status as a run of one item at a time, with
-// one connection per worker.
+// Many-tables sessions run with several items at once, and similar tables
+// into one file read coming tables ahead while the current one is written:
+// the same files, the same log and the same exit status as a run of one
+// item at a time, with one connection per worker.
 #include <map>
 
 #include "cmdline/CmdLineFixture.h"
@@ -21,7 +22,12 @@ class ParallelRun : public CmdLineRun {
                        big + "CREATE TABLE \"x/y\"(ID int); INSERT INTO \"x/y\" VALUES (1);"
                              "CREATE TABLE \"x_y\"(ID int); INSERT INTO \"x_y\" VALUES (2);"
                              "CREATE TABLE \"X:Y\"(ID int); INSERT INTO \"X:Y\" VALUES (3);"
-                             "CREATE TABLE Empty(ID int);");
+                             "CREATE TABLE Empty(ID int);"
+                             "CREATE TABLE SalesBig AS SELECT * FROM Sales2023 WHERE 0;"
+                             "INSERT INTO SalesBig WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 3000) SELECT i, 'Region ' || i, i % 7, '2024-01-02', i, i * 1.5, i % 2, "
+                             "'Zoë ' || i FROM n;"
+                             "CREATE TABLE SalesEmpty AS SELECT * FROM Sales2023 WHERE 0;");
     server_.Stop();
     server_.Start({"--stats", (work_ / "stats").string()});
   }
@@ -114,18 +120,35 @@ TEST_F(ParallelRun, ConfigSettingAndCommandLineKey) {
   EXPECT_EQ(RunWith(session, {}).Logins, 1);
 }
 
-// Sessions of one table, or of many tables into one file, take their items
-// one at a time on the one connection whatever the setting says.
-TEST_F(ParallelRun, OtherShapesRunOnOneConnection) {
-  for (const char* name : {"customers.uld", "sales-all-years.uls"}) {
-    SCOPED_TRACE(name);
-    fs::path session = Session(name);
-    const TRun one = RunWith(session, {});
-    const TRun many = RunWith(session, {"parallel=4"});
-    EXPECT_EQ(one.Status, 0) << ReadText(work_ / "run.log");
-    EXPECT_EQ(many.Logins, 1);
+TEST_F(ParallelRun, SimilarTablesReadAheadWriteWhatOneWrites) {
+  fs::path session = SessionAs(
+      "sales-all-years.uls", "similar.uls",
+      {{"SelectedItems=.*", "SelectedItems=Sales2023,SalesBig,NoSuchTable,Sales2024,SalesEmpty,Sales2023"},
+       {"DestFile=.*", "DestFile=out/sales.tsv"}});
+  const TRun one = RunWith(session, {});
+  ASSERT_EQ(one.Logins, 1);
+  EXPECT_EQ(one.Status, 1);
+  ASSERT_EQ(one.Files.size(), 1u);
+  EXPECT_GT(one.Files.begin()->second.size(), 3000u * 20);
+  for (const char* workers : {"2", "3", "9"}) {
+    SCOPED_TRACE(workers);
+    const TRun many = RunWith(session, {std::string("parallel=") + workers});
+    EXPECT_EQ(many.Logins, std::min(std::stoi(workers), 6));
+    EXPECT_EQ(many.Status, one.Status);
     EXPECT_EQ(many.Log, one.Log);
+    EXPECT_EQ(many.Files, one.Files);
   }
+}
+
+// A session of one table runs on its one connection whatever the setting
+// says.
+TEST_F(ParallelRun, OneTableRunsOnOneConnection) {
+  fs::path session = Session("customers.uld");
+  const TRun one = RunWith(session, {});
+  const TRun many = RunWith(session, {"parallel=4"});
+  EXPECT_EQ(one.Status, 0) << ReadText(work_ / "run.log");
+  EXPECT_EQ(many.Logins, 1);
+  EXPECT_EQ(many.Log, one.Log);
 }
 
 }  // namespace

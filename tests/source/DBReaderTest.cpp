@@ -8,6 +8,7 @@
 #include "services/AppConfig.h"
 #include "services/Log.h"
 #include "source/DBReader.h"
+#include "source/Prefetch.h"
 #include "source/SqlExecutor.h"
 
 namespace rowspill::test {
@@ -289,6 +290,63 @@ TEST(DBReaderDesc, DescribesItsSource) {
   r.Table.clear();
   bad = r.GetBadFileName();
   EXPECT_EQ(bad.substr(bad.size() - 18), "/Rowspill/_bad.csv");
+}
+
+}  // namespace
+}  // namespace rowspill::test
+
+namespace rowspill::test {
+namespace {
+
+// Rows read ahead for a table's export are handed out only for the very
+// statement they were read for, in place of running it.
+TEST_F(DBReaderTest, RowsReadAheadServeTheSameStatementOnly) {
+  StartWith(kNumbers);
+  const std::string sql = "select n, label from Nums order by n";
+  // Item 0 is the running thread's own; helpers read from item 1 on.
+  TPrefetchBoard board(8);
+  TPrefetchBoard::SetForThisThread(&board);
+  struct TUninstall {
+    ~TUninstall() { TPrefetchBoard::SetForThisThread(nullptr); }
+  } uninstall;
+  const auto readAhead = [&](int index, const std::string& forSql, bool failAfterRow) {
+    ASSERT_EQ(board.NextItem(4), index);
+    auto spool = std::make_unique<TRowSpool>();
+    spool->Sql = forSql;
+    spool->Columns = {{"n", ftInteger}, {"label", ftWideString}};
+    spool->TotalRows = 2;
+    // Values the table does not hold show where the rows came from.
+    spool->AddRow({"100", "kept"});
+    if (failAfterRow) spool->AddError("Connection lost");
+    else spool->AddRow({"200", ""});
+    spool->Finish();
+    board.Done(index, std::move(spool));
+  };
+  readAhead(1, sql, false);
+  board.Enter(1);
+  OpenReader(sql, "Table");
+  EXPECT_EQ(reader.TotalRows(), 2);
+  EXPECT_EQ(reader.FieldName(1), "label");
+  EXPECT_EQ(reader.FieldType(0), ftInteger);
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"kept", ""}));
+  reader.Close();
+  board.Leave(1);
+
+  // Read ahead for another text: the statement runs as always.
+  readAhead(2, sql + " ", false);
+  board.Enter(2);
+  OpenReader(sql, "Table");
+  EXPECT_EQ(reader.TotalRows(), 10);
+  EXPECT_EQ(Column(1).front(), "n1");
+  reader.Close();
+  board.Leave(2);
+
+  // A result that failed part-way fails where the next row would come.
+  readAhead(3, sql, true);
+  board.Enter(3);
+  OpenReader(sql, "Table");
+  EXPECT_EQ(reader.Value(0), "100");
+  EXPECT_THROW(reader.Next(), EDatabaseError);
 }
 
 }  // namespace
