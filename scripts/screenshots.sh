@@ -2,8 +2,9 @@
 # Takes the desktop program's screenshots (docs/screenshots/*.png): the
 # logon dialog, the main window logged on to the demo database with its
 # tree expanded, a query window with a result and with a failing script,
-# the start dialog, the format dialog and the batch-file
-# dialog. Runs the program under Xvfb against the sample server's demo
+# the start dialog, the format dialog, the batch-file dialog, every page
+# of the table-to-file wizard and its run page after a finished export
+# (wizard-*.png). Runs the program under Xvfb against the sample server's demo
 # database, in a throw-away home, so nothing of the user's settings shows.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
 set -eu

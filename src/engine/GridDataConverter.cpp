@@ -164,7 +164,11 @@ void TGridDataConverter::Finish() {
       HandleRecordError(e.what());
     }
   }
-  if (Reader) Reader->Close();
+  if (Reader) {
+    // A stopped run does not wait for the rest of the source's rows.
+    if (IsStopped()) Reader->Abandon();
+    Reader->Close();
+  }
 }
 
 bool TGridDataConverter::HasNext() { return Reader->HasNext(); }

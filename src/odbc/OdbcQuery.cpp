@@ -694,6 +694,12 @@ void TOdbcQuery::ReleaseStatement() {
   eof_ = true;
 }
 
+void TOdbcQuery::Cancel() {
+  OnBatchEnd = nullptr;
+  if (stmt_ != nullptr && !eof_) SQLCancel(H(stmt_));
+  Close();
+}
+
 void TOdbcQuery::Close() {
   OnBatchEnd = nullptr;
   ReleaseStatement();

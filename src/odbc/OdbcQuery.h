@@ -74,6 +74,9 @@ class TOdbcQuery {
                     bool keepResult = true);
   // Releases the result and the statement. Safe when closed.
   void Close();
+  // Cancels a result that is still being read (the server stops sending
+  // it), drops what the batch would still run and closes the statement.
+  void Cancel();
   // Reads the rest of the open result's batch (further results are passed
   // over, errors of its later statements go to the batch's onError) and then
   // calls OnBatchEnd; the query ends past its last row. Raises what Next()

@@ -31,6 +31,10 @@ class TDataReader {
   virtual std::string GetInfo();
   virtual void Open() = 0;
   virtual void Close() = 0;
+  // The rows not read yet are not wanted (the run was stopped): a reader
+  // of a live result drops it instead of reading it to its end. Close
+  // still follows.
+  virtual void Abandon() {}
   virtual void Reopen() { Open(); }
   // Opens for a sample of the first n rows; the base ignores n.
   virtual void OpenFirst(int n);

@@ -31,6 +31,7 @@ class TFilterDataReader : public TDataReader {
   std::string GetInfo() override;
   void Open() override;
   void Close() override;
+  void Abandon() override { InnerReader->Abandon(); }
   void GotoIndex(int row) override;
   bool HasNext() override;
   void Next() override;

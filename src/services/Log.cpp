@@ -207,6 +207,10 @@ void TLogger::Log(TLogLevel level, const std::string& text) {
     return;
   }
   if (appenders_.empty()) return;
+  // The desktop program exports on a worker thread while the window's
+  // thread logs too; appenders are not thread-safe on their own.
+  static std::recursive_mutex appending;
+  std::lock_guard<std::recursive_mutex> guard(appending);
   std::string line;
   // Copy: an appender may detach itself while we iterate.
   auto list = appenders_;

@@ -379,6 +379,11 @@ bool TUniDBReader::SampledColumns(const std::string& selectSql,
   return true;
 }
 
+void TUniDBReader::Abandon() {
+  DiscardHeldResult();
+  query_->Cancel();
+}
+
 void TUniDBReader::Close() {
   FieldNames.Clear();
   spool_.reset();

@@ -64,6 +64,9 @@ class TUniDBReader : public TDBReader {
 
   void Open() override;
   void Close() override;
+  // Cancels the statement under way: the rest of its result and of its
+  // script is not read.
+  void Abandon() override;
   void OpenFirst(int n) override;
   void GotoIndex(int row) override;
   bool HasNext() override;

@@ -33,7 +33,17 @@ TFileNameEdit::TFileNameEdit(const QString& name, const std::string& filter, con
 QString TFileNameEdit::Text() const { return edit_->text(); }
 void TFileNameEdit::SetText(const QString& text) { edit_->setText(text); }
 
+void TFileNameEdit::SetFilter(const std::string& filter, const std::string& defaultExt) {
+  filter_ = filter;
+  defaultExt_ = defaultExt;
+}
+
 void TFileNameEdit::Browse() {
+  if (folder_) {
+    QString folder = QFileDialog::getExistingDirectory(this, QString(), edit_->text());
+    if (!folder.isEmpty()) edit_->setText(folder);
+    return;
+  }
   const QString filter = QtFileFilter(filter_) + ";;All files (*)";
   const QString start = edit_->text();
   QString chosen = save_ ? QFileDialog::getSaveFileName(this, QString(), start, filter)

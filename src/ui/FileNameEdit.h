@@ -20,6 +20,10 @@ class TFileNameEdit : public QWidget {
   QString Text() const;
   void SetText(const QString& text);
   QLineEdit* Edit() const { return edit_; }
+  // The dialog's filter and default extension follow a new file type.
+  void SetFilter(const std::string& filter, const std::string& defaultExt);
+  // Browsing picks a folder instead of a file.
+  void SetFolderMode(bool folder) { folder_ = folder; }
   QToolButton* BrowseButton() const { return browse_; }
 
  private:
@@ -29,6 +33,7 @@ class TFileNameEdit : public QWidget {
   std::string filter_;
   std::string defaultExt_;
   bool save_;
+  bool folder_ = false;
 };
 
 }  // namespace rowspill

@@ -18,6 +18,7 @@
 #include "ui/Screenshots.h"
 #include "ui/SessionSaveForm.h"
 #include "ui/UiTools.h"
+#include "ui/wizard/ConvertWizard.h"
 
 namespace rowspill {
 
@@ -29,7 +30,10 @@ void InstallGuiRunner(int& argc, char** argv) {
     QApplication::setApplicationName("Rowspill");
     QApplication::setApplicationDisplayName("Rowspill");
     SetErrorPresenter([](const std::string& message) {
-      ErrorMessage(QApplication::activeWindow(), QString::fromStdString(message));
+      // Exports run on a worker thread; boxes belong to the window's.
+      QMetaObject::invokeMethod(
+          qApp, [text = QString::fromStdString(message)] { ErrorMessage(QApplication::activeWindow(), text); },
+          Qt::AutoConnection);
     });
     // Only a person at the desktop program may accept an SSH server's new
     // host key; command-line runs leave the question unanswered.
@@ -51,6 +55,7 @@ void InstallGuiRunner(int& argc, char** argv) {
     TQtSessionUserInterface sessionUi;
     TSessionManager::SetInstance(&sessionManager);
     SetSessionUserInterface(&sessionUi);
+    InstallWizardLauncher();
 
     try {
       TMainForm form(*source, &batchFileCreator);
@@ -69,6 +74,7 @@ void InstallGuiRunner(int& argc, char** argv) {
       app.HandleException(e.what());
     }
     batchFileCreator.Dialog = nullptr;
+    SetWizardLauncher(nullptr);
     SetSessionUserInterface(nullptr);
     TSessionManager::SetInstance(nullptr);
     source->GetLogon().ShowError = nullptr;

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabBar>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include "ui/StartTaskDlg.h"
 #include "ui/UiTools.h"
 #include "ui/query/SqlForm.h"
+#include "ui/wizard/ConvertWizard.h"
 
 namespace rowspill {
 
@@ -51,6 +54,8 @@ void Save(QWidget* w, const QString& name) {
 }
 
 }  // namespace
+
+void WizardScreenshots();
 
 bool ScreenshotMode() { return !Folder().isEmpty(); }
 
@@ -137,7 +142,35 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
     dialog.show();
     Save(&dialog, "batch.png");
   }
+  WizardScreenshots();
   logon.Logoff();
+}
+
+void WizardScreenshots() {
+  // Every page of the table-to-file wizard, then its run page after a
+  // finished export of the demo's customers.
+  try {
+    auto options = TConvertTypeOptions::FromConvertType("TableToSelectFile");
+    options->DestType = "Csv";
+    std::unique_ptr<TConvertWizard> wizard = NewWizard(std::move(options));
+    TWizardDlg* source = wizard->Pages()[0];
+    source->show();
+    auto* table = source->findChild<QComboBox*>("cbbSourceTable");
+    table->setCurrentIndex(table->findText("Customers"));
+    Save(source, "wizard-source.png");
+    source->NextButton()->click();
+    Save(wizard->DestPage(), "wizard-target.png");
+    wizard->DestPage()->NextButton()->click();
+    Save(wizard->SummaryPage(), "wizard-summary.png");
+    wizard->SummaryPage()->NextButton()->click();
+    QElapsedTimer t;
+    t.start();
+    while (wizard->Running() && t.elapsed() < 60000) Settle(50);
+    Save(wizard->RunPage(), "wizard-run.png");
+    wizard->ClosePages(nullptr);
+  } catch (const std::exception& e) {
+    GlobalLog().Error(std::string("Screenshot wizard: ") + e.what());
+  }
 }
 
 }  // namespace rowspill

@@ -1,0 +1,540 @@
+// The export wizards end to end against the sample server: each kind picks
+// its source, maps columns, runs and saves its session; the saved session
+// then runs headless and must give the same files byte for byte. Also the
+// page rules (checks and their messages), Stop on a slow server, closing
+// while a run executes, and an existing log file surviving a new wizard.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+#include "UiTestSupport.h"
+#include "base/FileIO.h"
+#include "model/ConvertTypeOptions.h"
+#include "model/SessionFiles.h"
+#include "services/Paths.h"
+#include "services/SettingsStore.h"
+#include "source/DBLogon.h"
+#include "source/DBObjectFactory.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "ui/FileNameEdit.h"
+#include "ui/wizard/ConvertWizard.h"
+
+namespace rowspill::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Saves where the test says, as the "Save Session" dialog would.
+class SaveAnswers : public TSessionUserInterface {
+ public:
+  bool Confirm(const std::string&) override { return false; }
+  void ExecuteSaveDialog(TSessionSaveDlg& dialog) override {
+    if (SaveAs.empty()) return;
+    dialog.FileName = SaveAs;
+    dialog.Saved = dialog.ValidateFileName();
+  }
+  void ShowError(const std::string& message) override { Errors.push_back(message); }
+  std::string SaveAs;
+  std::vector<std::string> Errors;
+};
+
+template <typename T>
+T* Child(QWidget* page, const char* name) {
+  T* w = page->findChild<T*>(name);
+  EXPECT_NE(w, nullptr) << name << " on " << page->objectName().toStdString();
+  return w;
+}
+
+void Click(QWidget* page, const char* name) {
+  if (auto* b = Child<QPushButton>(page, name)) b->click();
+}
+
+int RowOf(QTableWidget* grid, int column, const QString& text) {
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->item(r, column) && grid->item(r, column)->text() == text) return r;
+  return -1;
+}
+
+void SetChecked(QTableWidget* grid, int row, int column, bool on) {
+  grid->item(row, column)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+class WizardTest : public ::testing::Test {
+ protected:
+  WizardTest() : factory_(*UDBGlobalStore::SourceDBObjectFactory) {
+    SetSessionUserInterface(&answers_);
+    TSessionManager::SetInstance(&manager_);
+    // Text views remember the user's delimiter and quote between wizards.
+    Settings().DeleteValue(ProductRegKey, "Delimiter");
+    Settings().DeleteValue(ProductRegKey, "QuotedBy");
+  }
+  ~WizardTest() override {
+    TSessionManager::SetInstance(nullptr);
+    SetSessionUserInterface(nullptr);
+    factory_.GetLogon().Logoff();
+  }
+  void LogOn(uint16_t port) {
+    TStringList params{"server=127.0.0.1", "port=" + std::to_string(port), "database=Demo",
+                       "username=demo",    "password=demo",                "auth=server"};
+    ASSERT_TRUE(factory_.GetLogon().LogonByCmdLine(params));
+  }
+  std::unique_ptr<TConvertWizard> Make(const std::string& convertType, const std::string& destType) {
+    auto options = TConvertTypeOptions::FromConvertType(convertType);
+    options->DestType = destType;
+    return NewWizard(std::move(options));
+  }
+  // Runs `steps` while the wizard shows its pages; whatever the steps
+  // leave open is closed, so a failed step never hangs the suite.
+  void Drive(TConvertWizard& wizard, const std::function<void()>& steps, const std::string& sessionFile = {}) {
+    QTimer::singleShot(0, [&] {
+      steps();
+      if (wizard.Running()) {
+        wizard.StopRun();
+        WaitFor([&] { return !wizard.Running(); });
+      }
+      if (!wizard.Closed()) wizard.ClosePages(nullptr);
+    });
+    if (sessionFile.empty())
+      wizard.RunNew();
+    else
+      wizard.OpenSession(sessionFile);
+  }
+  // "Run" on the summary page, then waits for the run to end.
+  static bool RunToEnd(TConvertWizard& w) {
+    Click(w.SummaryPage(), "btnNext");
+    return WaitFor([&] { return w.RunPage()->isVisible() && !w.Running() && w.RunPage()->CloseButton()->isEnabled(); },
+                   60000);
+  }
+  int RunHeadless(const std::string& session, uint16_t port) {
+    pid_t pid = StartProgram(ROWSPILL_PROGRAM, dir_.Path(),
+                             {"session=" + session, "logfile=" + dir_.File("headless.log"), "mssql_server=127.0.0.1",
+                              "mssql_port=" + std::to_string(port), "mssql_database=Demo", "mssql_username=demo",
+                              "mssql_password=demo", "mssql_auth=server"});
+    return WaitForProgram(pid, 120);
+  }
+  // The headless run moved the wizard's output to ".bak": both must match.
+  void ExpectSameAsHeadless(const std::string& file) {
+    ASSERT_TRUE(fs::exists(file + ".bak")) << file << "\n" << ReadFileBytes(dir_.File("headless.log"));
+    std::string wizard = ReadFileBytes(file + ".bak");
+    EXPECT_FALSE(wizard.empty()) << file;
+    EXPECT_EQ(ReadFileBytes(file), wizard) << file << "\n" << ReadFileBytes(dir_.File("headless.log"));
+  }
+
+  TDBObjectFactory& factory_;
+  SaveAnswers answers_;
+  TSessionManager manager_;
+  MessageLog messages_;
+  TempDir dir_;
+};
+
+// ---- every kind, end to end ----
+
+struct KindCase {
+  const char* name;
+  const char* convertType;
+  const char* destType;
+  std::function<void(TConvertWizard&)> pickSource;
+  std::function<void(TConvertWizard&, const std::string& dir)> setTarget;
+  std::vector<std::string> outputs;  // relative to the test folder
+  std::function<void(const std::string& dir)> checkOutput;
+  std::function<void(const std::string& sessionText)> checkSession = [](const std::string&) {};
+};
+
+void PickTable(TConvertWizard& w, const char* table) {
+  auto* list = Child<QComboBox>(w.Pages()[0], "cbbSourceTable");
+  list->setCurrentIndex(list->findText(table));
+  ASSERT_GE(list->currentIndex(), 0) << table;
+}
+
+void PickItems(TConvertWizard& w, const QStringList& tables) {
+  QWidget* page = w.Pages()[0];
+  Click(page, "btnSelectNone");
+  auto* grid = Child<QTableWidget>(page, "grdTableList");
+  for (const QString& t : tables) {
+    int r = RowOf(grid, 1, t);
+    ASSERT_GE(r, 0) << t.toStdString();
+    SetChecked(grid, r, 0, true);
+  }
+}
+
+void SetFile(TConvertWizard& w, const std::string& file) {
+  Child<TFileNameEdit>(w.DestPage(), "edtDataFile")->SetText(QString::fromStdString(file));
+}
+
+std::vector<KindCase> Kinds() {
+  return {
+      {"TableToCsv", "TableToSelectFile", "Csv",
+       [](TConvertWizard& w) {
+         PickTable(w, "Customers");
+         auto* sample = Child<QTableWidget>(w.Pages()[0], "grdData");
+         EXPECT_EQ(sample->item(0, 2)->text(), "Name");
+         EXPECT_EQ(sample->item(1, 0)->text(), "1");
+       },
+       [](TConvertWizard& w, const std::string& dir) {
+         SetFile(w, dir + "/customers.csv");
+         Child<QCheckBox>(w.DestPage(), "chkHeader")->setChecked(true);
+         auto* grid = Child<QTableWidget>(w.DestPage(), "grdFields");
+         // Rename one column, leave one out.
+         grid->item(RowOf(grid, 1, "Name"), 2)->setText("CustomerName");
+         SetChecked(grid, RowOf(grid, 1, "Notes"), 0, false);
+       },
+       {"customers.csv"},
+       [](const std::string& dir) {
+         std::string text = ReadFileBytes(dir + "/customers.csv");
+         // The header names the source columns; the left-out one is gone.
+         EXPECT_EQ(text.substr(0, text.find("\r\n")),
+                   "'CustomerID','Name','City','Country','Email','IsActive','CreditLimit','Joined'");
+         EXPECT_NE(text.find("Zoë O'Connor"), std::string::npos);
+       },
+       [](const std::string& session) {
+         EXPECT_NE(session.find("CustomerName##"), std::string::npos) << session;
+         EXPECT_NE(session.find("DestHeader=-1"), std::string::npos) << session;
+         EXPECT_NE(session.find("Columns=1|2|3|4|5|6|7|8\r\n"), std::string::npos) << session;
+       }},
+      {"QueryToTxt", "QueryToSelectFile", "Txt",
+       [](TConvertWizard& w) {
+         QWidget* page = w.Pages()[0];
+         Child<QPlainTextEdit>(page, "edtSql")->setPlainText(
+             "select CustomerID, City from dbo.Customers\nwhere CustomerID < 4");
+         Click(page, "btnGetFields");
+         EXPECT_EQ(Child<QTableWidget>(page, "grdData")->rowCount(), 4);
+       },
+       [](TConvertWizard& w, const std::string& dir) { SetFile(w, dir + "/query.txt"); },
+       {"query.txt"},
+       [](const std::string& dir) {
+         EXPECT_EQ(ReadFileBytes(dir + "/query.txt"), "'1'|'München'\r\n'2'|'Paris'\r\n'3'|'Göteborg'\r\n");
+       }},
+      {"SimilarTablesToCsv", "TableSetToSelectFile", "Csv",
+       [](TConvertWizard& w) { PickItems(w, {"Sales2023", "Sales2024"}); },
+       [](TConvertWizard& w, const std::string& dir) { SetFile(w, dir + "/sales.csv"); },
+       {"sales.csv"},
+       [](const std::string& dir) {
+         std::string text = ReadFileBytes(dir + "/sales.csv");
+         EXPECT_NE(text.find("'2023-"), std::string::npos) << text.substr(0, 200);
+         EXPECT_NE(text.find("'2024-"), std::string::npos) << text.substr(0, 200);
+       }},
+      {"AllTablesToTsv", "TableSetToSelectFileSet", "TsvSet",
+       [](TConvertWizard& w) { PickItems(w, {"Customers", "Products"}); },
+       [](TConvertWizard& w, const std::string& dir) {
+         Child<TFileNameEdit>(w.DestPage(), "edtDataFolder")->SetText(QString::fromStdString(dir));
+       },
+       {"Customers.tsv", "Products.tsv"},
+       [](const std::string& dir) {
+         EXPECT_NE(ReadFileBytes(dir + "/Customers.tsv").find("'Contoso Ltd.'\t"), std::string::npos);
+       }},
+  };
+}
+
+class WizardKinds : public WizardTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(WizardKinds, RunsFromTheWizardAndAgainHeadlessWithTheSameOutput) {
+  const KindCase& k = GetParam();
+  DemoServer server;
+  LogOn(server.Port());
+  auto wizard = Make(k.convertType, k.destType);
+  // The save dialog gives the kind's own extension.
+  answers_.SaveAs = dir_.File(k.name);
+  bool ran = false;
+  Drive(*wizard, [&] {
+    k.pickSource(*wizard);
+    Click(wizard->Pages()[0], "btnNext");
+    ASSERT_TRUE(wizard->DestPage()->isVisible()) << messages_.Last();
+    k.setTarget(*wizard, dir_.Path().string());
+    Click(wizard->DestPage(), "btnNext");
+    if (wizard->Pages().size() == 5) {  // the item map
+      auto* items = Child<QTableWidget>(wizard->Pages()[2], "grdTables");
+      EXPECT_EQ(items->rowCount(), 2);
+      Click(wizard->Pages()[2], "btnNext");
+    }
+    ASSERT_TRUE(wizard->SummaryPage()->isVisible()) << messages_.Last();
+    ran = RunToEnd(*wizard);
+    ASSERT_TRUE(ran);
+    Click(wizard->RunPage(), "btnSaveSession");
+    Click(wizard->RunPage(), "btnClose");
+  });
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(wizard->Closed());
+  for (const std::string& out : k.outputs) ASSERT_TRUE(fs::exists(dir_.File(out))) << out;
+  k.checkOutput(dir_.Path().string());
+  const std::string session = wizard->Session().FileName;
+  ASSERT_TRUE(fs::exists(session)) << session;
+  k.checkSession(ReadFileBytes(session));
+
+  ASSERT_EQ(RunHeadless(session, server.Port()), 0);
+  for (const std::string& out : k.outputs) ExpectSameAsHeadless(dir_.File(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WizardKinds, ::testing::ValuesIn(Kinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- pages and navigation ----
+
+TEST_F(WizardTest, StepsCaptionsAndNavigationFollowTheShape) {
+  DemoServer server;
+  LogOn(server.Port());
+  auto table = Make("TableToSelectFile", "Csv");
+  ASSERT_EQ(table->Pages().size(), 4u);
+  QWidget* first = table->Pages()[0];
+  EXPECT_EQ(first->windowTitle(), "Source");
+  using Steps = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(table->Pages()[0]->Steps(), (Steps{{"Source", "Open Source"},
+                                               {"Target", "Set Target"},
+                                               {"Summary", "Summary"},
+                                               {"Convert", "Convert Data"}}));
+  EXPECT_EQ(table->Pages()[2]->SelectedStep(), 2);
+  EXPECT_TRUE(table->Pages()[0]->BackButton()->isHidden());
+  EXPECT_EQ(table->RunPage()->CloseButton()->toolTip(), "Close wizard and see import results");
+  EXPECT_FALSE(table->RunPage()->StopButton()->isEnabled());
+  EXPECT_FALSE(table->RunPage()->ViewButton()->isEnabled());
+
+  auto all = Make("TableSetToSelectFileSet", "CsvSet");
+  QStringList captions;
+  for (TWizardDlg* p : all->Pages()) captions << p->windowTitle();
+  EXPECT_EQ(captions, (QStringList{"Open Source", "Target", "Map", "Summary", "Convert"}));
+  EXPECT_EQ(all->RunPage()->ViewButton()->text(), "View Last");
+  EXPECT_EQ(all->RunPage()->objectName(), "TOutputAllDlg");
+  EXPECT_EQ(all->DestPage()->objectName(), "TSaveTxtSetDlg");
+
+  // Nothing chosen: each page keeps the user with its message.
+  Drive(*table, [&] {
+    Click(table->Pages()[0], "btnNext");
+    EXPECT_EQ(messages_.Last(), "choice or input table name");
+    EXPECT_TRUE(table->Pages()[0]->isVisible());
+    PickTable(*table, "Orders");
+    Click(table->Pages()[0], "btnNext");
+    ASSERT_TRUE(table->DestPage()->isVisible());
+    // The file proposal follows the table.
+    EXPECT_EQ(Child<TFileNameEdit>(table->DestPage(), "edtDataFile")->Text().toStdString(),
+              GetDocumentsFolder() + "orders.csv");
+    SetFile(*table, "");
+    Click(table->DestPage(), "btnNext");
+    EXPECT_EQ(messages_.Last(), "Please input data file name.");
+    SetFile(*table, dir_.File("orders.csv"));
+    Click(table->DestPage(), "btnSelectNone");
+    Click(table->DestPage(), "btnNext");
+    EXPECT_EQ(messages_.Last(), "please select table fields.");
+    // Rows 2 and 5 both named ID: the later one is reported first.
+    auto* grid = Child<QTableWidget>(table->DestPage(), "grdFields");
+    ASSERT_GE(grid->rowCount(), 5);
+    Click(table->DestPage(), "btnSelectAll");
+    grid->item(1, 2)->setText("ID");
+    grid->item(4, 2)->setText("ID");
+    Click(table->DestPage(), "btnNext");
+    EXPECT_EQ(messages_.Last(), "field #5 should not same as field #2 please change it.");
+    EXPECT_EQ(grid->currentRow(), 4);
+    grid->item(4, 2)->setText("ID5");
+    Click(table->DestPage(), "btnNext");
+    ASSERT_TRUE(table->SummaryPage()->isVisible());
+    auto* summary = Child<QPlainTextEdit>(table->SummaryPage(), "memSummary");
+    EXPECT_TRUE(summary->toPlainText().startsWith("From : ")) << summary->toPlainText().toStdString();
+    EXPECT_NE(summary->toPlainText().indexOf("To : "), -1);
+    // "Back" twice returns to the source page.
+    Click(table->SummaryPage(), "btnBack");
+    Click(table->DestPage(), "btnBack");
+    EXPECT_TRUE(table->Pages()[0]->isVisible());
+    // "Cancel" closes the whole wizard without asking to save.
+    Click(table->Pages()[0], "btnCancel");
+    EXPECT_TRUE(table->Closed());
+  });
+  EXPECT_TRUE(table->Closed());
+  for (TWizardDlg* p : table->Pages()) EXPECT_FALSE(p->isVisible());
+}
+
+TEST_F(WizardTest, ColumnMapTakesItsNamesAndNumericMarksFromTheSample) {
+  DemoServer server;
+  LogOn(server.Port());
+  auto wizard = Make("QueryToSelectFile", "Csv");
+  Drive(*wizard, [&] {
+    QWidget* page = wizard->Pages()[0];
+    Click(page, "btnNext");
+    EXPECT_EQ(messages_.Last(), "Please input query.");
+    // Never shown with "Show Data": "Next" reads it anyway.
+    Child<QPlainTextEdit>(page, "edtSql")->setPlainText(
+        "select CreditLimit as [Sales.Amount:2019], Name, Joined from dbo.Customers");
+    Click(page, "btnNext");
+    ASSERT_TRUE(wizard->DestPage()->isVisible()) << messages_.Last();
+    auto* grid = Child<QTableWidget>(wizard->DestPage(), "grdFields");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 1)->text(), "Sales.Amount:2019");
+    EXPECT_EQ(grid->item(0, 2)->text(), "Sales_Amount_2019");
+    EXPECT_EQ(grid->item(0, 4)->text(), "NULL");
+    EXPECT_EQ(grid->item(0, 5)->checkState(), Qt::Checked);
+    EXPECT_EQ(grid->item(1, 5)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(grid->item(2, 3)->text().isEmpty()) << "a date column gets a detected format";
+  });
+}
+
+TEST_F(WizardTest, RowsAllStoresNoCountButKeepsTheSkipCount) {
+  DemoServer server;
+  LogOn(server.Port());
+  auto wizard = Make("TableToSelectFile", "Csv");
+  QWidget* summary = wizard->SummaryPage();
+  auto* rows = Child<QComboBox>(summary, "cbbConvertRows");
+  auto* count = Child<QSpinBox>(summary, "edtConvertRows");
+  auto* skip = Child<QSpinBox>(summary, "edtSkipRows");
+  EXPECT_EQ(rows->currentText(), "All");
+  EXPECT_TRUE(count->isHidden());
+  rows->setCurrentText("Part");
+  EXPECT_FALSE(count->isHidden());
+  count->setValue(7);
+  skip->setValue(3);
+  rows->setCurrentText("All");
+  EXPECT_TRUE(count->isHidden());
+  wizard->Configuration().RowsSelect->SaveSessionOptions();
+  EXPECT_EQ(wizard->Session().RowsSelect().LoadRowsType, "All");
+  EXPECT_EQ(wizard->Session().RowsSelect().LoadRows, 0);
+  EXPECT_EQ(wizard->Session().RowsSelect().SkipRows, 3);
+}
+
+TEST_F(WizardTest, TextViewsStartWithTheRememberedDelimiterAndQuote) {
+  DemoServer server;
+  LogOn(server.Port());
+  {
+    auto csv = Make("TableToSelectFile", "Csv");
+    EXPECT_EQ(Child<QComboBox>(csv->DestPage(), "cbbDelimiter")->currentText(), ",");
+    EXPECT_EQ(Child<QComboBox>(csv->DestPage(), "cbbQuotedBy")->currentText(), "'");
+    Child<QComboBox>(csv->DestPage(), "cbbDelimiter")->setCurrentText("#");
+    Child<QComboBox>(csv->DestPage(), "cbbQuotedBy")->setCurrentText("\"");
+    Drive(*csv, [] {});
+  }
+  // Every type takes the quote; only Txt takes the delimiter.
+  auto txt = Make("TableToSelectFile", "Txt");
+  EXPECT_EQ(Child<QComboBox>(txt->DestPage(), "cbbDelimiter")->currentText(), "#");
+  EXPECT_EQ(Child<QComboBox>(txt->DestPage(), "cbbQuotedBy")->currentText(), "\"");
+  auto tsv = Make("TableToSelectFile", "Tsv");
+  EXPECT_EQ(Child<QComboBox>(tsv->DestPage(), "cbbDelimiter")->currentText(), "TAB");
+  EXPECT_EQ(Child<QComboBox>(tsv->DestPage(), "cbbQuotedBy")->currentText(), "\"");
+  EXPECT_EQ(Child<TFileNameEdit>(tsv->DestPage(), "edtDataFile")->Text().toStdString(),
+            GetDocumentsFolder() + "query.tsv");
+}
+
+// ---- log file ----
+
+TEST_F(WizardTest, AnExistingLogFileIsKeptAndAnUnwritableOneIsRefused) {
+  DemoServer server;
+  LogOn(server.Port());
+  const std::string log = TConvertMiscController::DefaultLogFile();
+  WriteFileBytes(log, "earlier run\r\n");
+  auto wizard = Make("TableToSelectFile", "Csv");
+  auto* edit = Child<TFileNameEdit>(wizard->SummaryPage(), "edtLogFile");
+  EXPECT_EQ(edit->Text().toStdString(), log);
+  EXPECT_TRUE(edit->Edit()->isReadOnly());
+  EXPECT_EQ(ReadFileBytes(log), "earlier run\r\n");
+  fs::remove(log);
+
+  // A new name is created with one empty line.
+  edit->SetText(QString::fromStdString(dir_.File("new.log")));
+  EXPECT_EQ(ReadFileBytes(dir_.File("new.log")), "\r\n");
+  const std::string bad = dir_.File("no/such/folder/x.log");
+  edit->SetText(QString::fromStdString(bad));
+  EXPECT_EQ(messages_.Last(), "Can not create log file \"" + bad +
+                                  "\": No such file or directory, please select another file.");
+  EXPECT_TRUE(edit->Text().isEmpty());
+}
+
+// ---- opening a saved session ----
+
+TEST_F(WizardTest, OpeningASessionWithAMissingTableSaysSoAndAsksAgain) {
+  DemoServer server;
+  LogOn(server.Port());
+  const std::string file = dir_.File("gone.uld");
+  WriteFileBytes(file, "[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+                       "SourceSchema=dbo\r\nSourceTable=Vanished\r\nDestFile=" + dir_.File("v.csv") + "\r\n");
+  auto wizard = Make("TableToSelectFile", "Csv");
+  bool summaryShown = false;
+  Drive(
+      *wizard,
+      [&] {
+        summaryShown = wizard->SummaryPage()->isVisible();
+        EXPECT_EQ(Child<QComboBox>(wizard->Pages()[0], "cbbSourceTable")->currentIndex(), -1);
+        wizard->ShowPage(wizard->Pages()[0], wizard->SummaryPage());
+        Click(wizard->Pages()[0], "btnNext");
+        EXPECT_EQ(messages_.Last(), "choice or input table name");
+      },
+      file);
+  EXPECT_TRUE(summaryShown);
+  EXPECT_NE(std::find(messages_.Texts.begin(), messages_.Texts.end(), "Source DB Table: \"Vanished\" not exists."),
+            messages_.Texts.end());
+}
+
+// ---- stopping and closing on a slow server ----
+
+class SlowServerTest : public WizardTest {
+ protected:
+  SlowServerTest() {
+    server_.AddLogin("demo", "demo");
+    server_.ExecSqlite("Demo", "dbo",
+                       "CREATE TABLE Big(ID int, Payload nvarchar(200));"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                       " INSERT INTO Big SELECT i, printf('%0150d', i) FROM n;");
+    server_.Start({"--delay-per-packet", "150"});
+  }
+  // A run of the big table under way.
+  void StartBigRun(TConvertWizard& w) {
+    PickTable(w, "Big");
+    Click(w.Pages()[0], "btnNext");
+    SetFile(w, dir_.File("big.csv"));
+    Click(w.DestPage(), "btnNext");
+    Click(w.SummaryPage(), "btnNext");
+    ASSERT_TRUE(w.Running());
+    // Rows are arriving (the bar moves) and the run is still far from done.
+    auto* bar = Child<QProgressBar>(w.RunPage(), "pbConvert");
+    ASSERT_TRUE(WaitFor([&] { return bar->value() > 0 || !w.Running(); }, 30000));
+    ASSERT_TRUE(w.Running()) << Child<QPlainTextEdit>(w.RunPage(), "memOutput")->toPlainText().toStdString();
+  }
+  SampleServer server_;
+};
+
+TEST_F(SlowServerTest, StopEndsTheRunWithinASecond) {
+  LogOn(server_.Port());
+  auto wizard = Make("TableToSelectFile", "Csv");
+  Drive(*wizard, [&] {
+    StartBigRun(*wizard);
+    // The window keeps answering while the export runs.
+    EXPECT_TRUE(wizard->RunPage()->StopButton()->isEnabled());
+    EXPECT_FALSE(wizard->RunPage()->CloseButton()->isEnabled());
+    QElapsedTimer clock;
+    clock.start();
+    Click(wizard->RunPage(), "btnStop");
+    EXPECT_TRUE(wizard->RunPage()->CloseButton()->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !wizard->Running(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(QApplication::applicationDisplayName(), "RowspillConvert Stop");
+    EXPECT_NE(Child<QPlainTextEdit>(wizard->RunPage(), "memOutput")->toPlainText().indexOf("Stopped"), -1);
+    EXPECT_TRUE(wizard->RunPage()->SaveButton()->isEnabled());
+  });
+  QApplication::setApplicationDisplayName("Rowspill");
+}
+
+TEST_F(SlowServerTest, ClosingWhileRunningStopsTheRunAndClosesAfterIt) {
+  LogOn(server_.Port());
+  auto wizard = Make("TableToSelectFile", "Csv");
+  bool stillOpen = false;
+  Drive(*wizard, [&] {
+    StartBigRun(*wizard);
+    wizard->RunPage()->close();
+    stillOpen = wizard->RunPage()->isVisible() && !wizard->Closed();
+    ASSERT_TRUE(WaitFor([&] { return wizard->Closed(); }, 5000));
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(wizard->Closed());
+  EXPECT_FALSE(wizard->Running());
+  QApplication::setApplicationDisplayName("Rowspill");
+}
+
+}  // namespace
+}  // namespace rowspill::test
