@@ -1,6 +1,8 @@
 #include "ui/Screenshots.h"
 
 #include <QApplication>
+
+#include <cstdio>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QComboBox>
@@ -148,7 +150,12 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
 
 void WizardScreenshots() {
   // Every page of the table-to-file wizard, then its run page after a
-  // finished export of the demo's customers.
+  // finished export of the demo's customers. A message box would wait for
+  // a click nobody gives: messages go to standard error instead.
+  SetMessageHandler([](const QString& kind, const QString&, const QString& text) {
+    std::fprintf(stderr, "screenshots: %s: %s\n", kind.toUtf8().constData(), text.toUtf8().constData());
+    return true;
+  });
   try {
     auto options = TConvertTypeOptions::FromConvertType("TableToSelectFile");
     options->DestType = "Csv";
@@ -169,8 +176,9 @@ void WizardScreenshots() {
     Save(wizard->RunPage(), "wizard-run.png");
     wizard->ClosePages(nullptr);
   } catch (const std::exception& e) {
-    GlobalLog().Error(std::string("Screenshot wizard: ") + e.what());
+    std::fprintf(stderr, "screenshots: wizard: %s\n", e.what());
   }
+  SetMessageHandler(nullptr);
 }
 
 }  // namespace rowspill

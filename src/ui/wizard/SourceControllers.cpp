@@ -55,12 +55,12 @@ void TSourceDataGridMapper::Fill(QTableWidget* grid, const TSourceOptions& sourc
   grid->setRowCount(rows.empty() ? 2 : static_cast<int>(rows.size()) + 1);
   grid->horizontalHeader()->setVisible(false);
   grid->verticalHeader()->setVisible(false);
-  const int charWidth = std::max(1, grid->fontMetrics().averageCharWidth());
+  const QFontMetrics metrics = grid->fontMetrics();
+  grid->setWordWrap(false);
+  // Wide enough for the header and the longest value, but never above 200.
   auto widen = [&](int column, const std::string& text) {
-    int width = grid->columnWidth(column);
-    if (width > 200) width = 200;
-    width = std::max(width, charWidth * static_cast<int>(QString::fromStdString(text).size()) + 8);
-    grid->setColumnWidth(column, width);
+    int width = std::max(grid->columnWidth(column), metrics.horizontalAdvance(Q(text)) + 14);
+    grid->setColumnWidth(column, std::min(width, 200));
   };
   for (int c = 0; c < columns.Count(); ++c) {
     grid->setItem(0, c + 1, TextItem(columns[c]));
@@ -74,7 +74,7 @@ void TSourceDataGridMapper::Fill(QTableWidget* grid, const TSourceOptions& sourc
       widen(static_cast<int>(c) + 1, rows[r][c]);
     }
   }
-  grid->setColumnWidth(0, charWidth * 4 + 8);
+  grid->setColumnWidth(0, metrics.horizontalAdvance("9999") + 14);
 }
 
 // ---- schema ----

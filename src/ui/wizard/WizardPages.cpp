@@ -293,12 +293,15 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent) : TSummaryDlg("TSimpleSumm
   errors->setObjectName("edtErrorsToAllow");
   errors->setRange(0, 2000000000);
   grid->addWidget(errors, 1, 1);
-  grid->addWidget(new QLabel("Log File", this), 2, 0);
-  auto* log = new TFileNameEdit("edtLogFile", "Log files (*.log)|*.log", "log", true, this);
-  log->setObjectName("edtLogFile");
-  grid->addWidget(log, 2, 1, 1, 4);
   grid->setColumnStretch(5, 1);
   Body()->addLayout(grid);
+  // The log file gets the whole width: its path is long.
+  auto* logRow = new QHBoxLayout;
+  logRow->addWidget(new QLabel("Log File", this));
+  auto* log = new TFileNameEdit("edtLogFile", "Log files (*.log)|*.log", "log", true, this);
+  log->setObjectName("edtLogFile");
+  logRow->addWidget(log, 1);
+  Body()->addLayout(logRow);
   NextButton()->setText("Run");
 }
 
