@@ -200,7 +200,9 @@ TTableSourceController::TTableSourceController() {
     const std::string table = table_->TableView().Table();
     Options().SetTableName(table);
     // A list refilled without the table shown before has nothing to read.
-    if (!table.empty()) NotifyChange(sender);
+    if (table.empty()) return;
+    TBusyCursor busy;
+    NotifyChange(sender);
   };
 }
 
@@ -253,7 +255,10 @@ void TSourceQueryController::LoadOwn() {
 
 TQuerySourceController::TQuerySourceController() {
   query_ = AddSub(std::make_unique<TSourceQueryController>());
-  query_->OnChange = [this](QObject* sender) { NotifyChange(sender); };
+  query_->OnChange = [this](QObject* sender) {
+    TBusyCursor busy;
+    NotifyChange(sender);
+  };
 }
 
 void TQuerySourceController::BeforeNext() {
