@@ -49,6 +49,10 @@ struct TFormatView {
   // "View" opens the file with the desktop's program instead of the
   // built-in viewer.
   bool ViewWithDesktop = false;
+  // The file type ("xlsx (excel 2007)") whose extension and filter the
+  // one-file page proposes, for formats whose options name no default
+  // extension; empty: the options' default extension.
+  std::string FileType;
   // Builds the controls (with their object names) into the page's format
   // area. `destType` is the one the page serves ("Csv"); `setPage` tells the
   // folder page from the one-file page.

@@ -79,7 +79,7 @@ void TDestFileController::SetFileName(const std::string& fileName) {
 }
 
 TFileDestController::TFileDestController(const TFormatView& view, const std::string& destType)
-    : destType_(destType) {
+    : destType_(destType), fileType_(view.FileType) {
   file_ = AddSub(std::make_unique<TDestFileController>());
   format_ = AddSub(view.NewController(destType, false));
   // A new file name only concerns the format.
@@ -93,8 +93,8 @@ void TFileDestController::InitUIForSubControllers() {
   file_->AttachUI(&p.File);
   format_->AttachUI(p.Format.get());
   auto& view = static_cast<TDestFileView&>(*file_->View);
-  view.SetFileType(Options().ExportOptions().GetDefaultExt());
-  file_->SetFileName(SuggestFileName("query", file_->FileName(), Options().ExportOptions().GetDefaultExt()));
+  view.SetFileType(fileType_.empty() ? Options().ExportOptions().GetDefaultExt() : fileType_);
+  file_->SetFileName(SuggestFileName("query", file_->FileName(), DefaultExt()));
   file_->SaveOwn();
   FileNameChanged();
 }
@@ -105,6 +105,10 @@ void TFileDestController::SetModel(TDataConvertModel* model) {
   format_->SetModel(&Options().ExportOptions());
 }
 
+std::string TFileDestController::DefaultExt() const {
+  return fileType_.empty() ? Options().ExportOptions().GetDefaultExt() : GetFileTypeInfo(fileType_).DefaultExt;
+}
+
 void TFileDestController::FileNameChanged() {
   Options().ExportOptions().FileName = file_->FileName();
   format_->FileNameChanged(file_->FileName());
@@ -113,7 +117,7 @@ void TFileDestController::FileNameChanged() {
 void TFileDestController::SourceChanged(TSourceOptions* source) {
   if (source && file_->View)
     file_->SetFileName(
-        SuggestFileName(source->ItemTableName, file_->FileName(), Options().ExportOptions().GetDefaultExt()));
+        SuggestFileName(source->ItemTableName, file_->FileName(), DefaultExt()));
   if (file_->View) file_->SaveOwn();
   FileNameChanged();
   format_->SourceChanged(source);
@@ -164,9 +168,16 @@ void TFolderContainController::InitUIForSubControllers() {
 
 void TFolderContainController::SetModel(TDataConvertModel* model) {
   Model = model;
-  auto& o = dynamic_cast<TFolderContainOptions&>(*model);
-  folder_->SetModel(&o.FolderOptions);
-  format_->SetModel(&o.ExportOptions());
+  if (auto* o = dynamic_cast<TFolderContainOptions*>(model)) {
+    folder_->SetModel(&o->FolderOptions);
+    format_->SetModel(&o->ExportOptions());
+    return;
+  }
+  // A format with its own set options (a workbook per table) keeps the
+  // folder there; its controller takes the whole set and the folder part
+  // only drives the page's common controls.
+  folder_->SetModel(&spareFolder_);
+  format_->SetModel(model);
 }
 
 // ---- destination sets ----

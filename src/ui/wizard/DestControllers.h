@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/formats/FormatViews.h"
+#include "writers/DestFileOptions.h"
 #include "ui/wizard/DataConvertController.h"
 
 namespace rowspill {
@@ -57,9 +58,12 @@ class TFileDestController : public TDestController {
 
  private:
   void FileNameChanged();
+  // The extension proposed for new file names.
+  std::string DefaultExt() const;
   TDestFileController* file_;
   TFileExportController* format_;
   std::string destType_;
+  std::string fileType_;
 };
 
 class TDestFolderView : public TDataConvertView {
@@ -93,6 +97,7 @@ class TFolderContainController : public TDestSetContainController {
  private:
   TDestFolderController* folder_;
   TFileExportController* format_;
+  TDestFolderOptions spareFolder_;
 };
 
 class TDestSetController : public TDataConvertController {
