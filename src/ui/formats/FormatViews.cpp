@@ -1,14 +1,20 @@
 #include "ui/formats/FormatViews.h"
 
 #include "base/StrUtils.h"
+#include "ui/formats/excel/ExcelExportView.h"
+#include "ui/formats/html/HtmlExportView.h"
+#include "ui/formats/json/JsonExportView.h"
+#include "ui/formats/sql/SqlExportView.h"
 #include "ui/formats/text/TxtExportView.h"
+#include "ui/formats/xml/XmlExportView.h"
 
 namespace rowspill {
 
 const std::vector<TFormatView>& FormatViews() {
   // The one list of format views: a new format adds its folder and a line.
   static const std::vector<TFormatView> views = {
-      TxtFormatView(),
+      TxtFormatView(),  ExcelFormatView(), XmlFormatView(),
+      JsonFormatView(), HtmlFormatView(),  SqlFormatView(),
   };
   return views;
 }
