@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "batch/BatchFileCreator.h"
 #include "model/ConvertGlobalStore.h"
@@ -58,6 +59,7 @@ void Save(QWidget* w, const QString& name) {
 }  // namespace
 
 void WizardScreenshots();
+void FormatPageScreenshots();
 
 bool ScreenshotMode() { return !Folder().isEmpty(); }
 
@@ -145,6 +147,7 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
     Save(&dialog, "batch.png");
   }
   WizardScreenshots();
+  FormatPageScreenshots();
   logon.Logoff();
 }
 
@@ -179,6 +182,31 @@ void WizardScreenshots() {
     std::fprintf(stderr, "screenshots: wizard: %s\n", e.what());
   }
   SetMessageHandler(nullptr);
+}
+
+void FormatPageScreenshots() {
+  // The destination page of every other format, for one table and for one
+  // file per table (target-<format>.png, target-<format>set.png).
+  for (const char* type : {"Excel", "Xml", "Json", "Html", "Sql"}) {
+    for (bool set : {false, true}) {
+      const std::string destType = std::string(type) + (set ? "Set" : "");
+      try {
+        auto options = TConvertTypeOptions::FromConvertType(set ? "TableSetToSelectFileSet" : "TableToSelectFile");
+        options->DestType = destType;
+        std::unique_ptr<TConvertWizard> wizard = NewWizard(std::move(options));
+        TWizardDlg* source = wizard->Pages()[0];
+        source->show();
+        Settle();
+        if (auto* table = source->findChild<QComboBox*>("cbbSourceTable")) table->setCurrentIndex(table->findText("Orders"));
+        Settle();
+        source->NextButton()->click();
+        Save(wizard->DestPage(), Q("target-" + LowerCase(destType) + ".png"));
+        wizard->ClosePages(nullptr);
+      } catch (const std::exception& e) {
+        GlobalLog().Error("Screenshot " + destType + ": " + e.what());
+      }
+    }
+  }
 }
 
 }  // namespace rowspill

@@ -106,6 +106,9 @@ std::string CheckDestFileName(const std::string& fileName) {
   int fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return "Can not create data file \"" + fileName + "\" : " + std::strerror(errno);
   ::close(fd);
+  // Only a probe: an empty file left behind would pass for an existing
+  // output (a workbook that cannot be read, a backup of nothing).
+  ::unlink(real.c_str());
   return std::string();
 }
 

@@ -346,7 +346,8 @@ TEST(FileNames, DestinationFileCheck) {
   TempDir dir;
   EXPECT_EQ(CheckDestFileName(""), "Please input data file name.");
   EXPECT_EQ(CheckDestFileName(dir.File("new.csv")), "");
-  EXPECT_TRUE(std::filesystem::exists(dir.File("new.csv")));
+  // The check leaves no empty file behind.
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new.csv")));
   std::string bad = dir.File("missing/x.csv");
   EXPECT_EQ(CheckDestFileName(bad), "Can not create data file \"" + bad + "\" : No such file or directory");
 }

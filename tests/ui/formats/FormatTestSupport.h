@@ -4,6 +4,8 @@
 // again headless.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QGroupBox>
 #include <QWidget>
 

@@ -97,7 +97,7 @@ std::vector<FormatRun> Runs() {
          On<QLineEdit>(page, "edtArrayName")->setText("items");
        },
        {"products.json"},
-       [](const std::string& file) { EXPECT_EQ(ReadFileBytes(file).substr(0, 13), "{\r\n\t\"items\":\r\n"); }},
+       [](const std::string& file) { EXPECT_EQ(ReadFileBytes(file).substr(0, 14), "{\r\n\t\"items\":\r\n"); }},
       {"TableToHtml", "TableToSelectFile", "Html", {"Customers"},
        [](QWidget* page) { EXPECT_FALSE(On<QWidget>(page, "grpFormat")->isVisibleTo(page)); },
        {"customers.html"},
@@ -148,7 +148,10 @@ void ExpectSameOutput(const std::string& file, const std::string& log) {
     return;
   }
   if (!OracleMissing("openpyxl").empty()) return;
-  TOracleBook before = ReadWithOpenpyxl(file + ".bak");
+  // The reader goes by the extension.
+  const std::string wizardCopy = file + ".wizard.xlsx";
+  fs::copy_file(file + ".bak", wizardCopy);
+  TOracleBook before = ReadWithOpenpyxl(wizardCopy);
   TOracleBook after = ReadWithOpenpyxl(file);
   ASSERT_EQ(before.size(), after.size()) << file;
   for (const TOracleSheet& sheet : before) {

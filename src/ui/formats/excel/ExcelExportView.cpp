@@ -10,10 +10,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
-#include "base/Exceptions.h"
+#include "base/Errors.h"
 #include "ui/FileNameEdit.h"
 #include "ui/UiTools.h"
 #include "ui/formats/FormatControls.h"
@@ -160,7 +161,7 @@ void TExcelExportController::SaveOwn() {
 }
 
 void TExcelExportController::LoadOwn() {
-  TEventsDisabled off(View.get());
+  TQuietView off(View.get());
   TExcelExportOptions& o = Options();
   ExcelView().AddSheetName(o.SheetName);
   if (o.RecordLimit > 0) ExcelView().Records.SetValue(o.RecordLimit);
@@ -174,7 +175,7 @@ void TExcelExportController::FileNameChanged(const std::string& fileName) {
   TFileExportController::FileNameChanged(fileName);
   if (!View || !changed) return;
   {
-    TEventsDisabled off(View.get());
+    TQuietView off(View.get());
     ExcelView().SetFileName(fileName);
   }
   if (Model) SaveOwn();
@@ -241,7 +242,7 @@ void TExcelSetExportController::SaveOwn() {
 }
 
 void TExcelSetExportController::LoadOwn() {
-  TEventsDisabled off(View.get());
+  TQuietView off(View.get());
   TExcelFolderContainOptions& o = Options();
   auto& p = SetView().Package;
   if (!o.DestFolder.empty()) p.edtDataFolder->SetText(Q(o.DestFolder));

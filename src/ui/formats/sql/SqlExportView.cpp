@@ -44,7 +44,10 @@ TSqlExportView::TSqlExportView(TSqlExportUIPackage& package, bool keyIsText)
     ShowKey();
     Changed(Package.cbbMode);
   });
-  RegisterEvent(Package.cbbUpdateKey, "OnChange", &QComboBox::currentIndexChanged);
+  RegisterEvent(Package.cbbUpdateKey, "OnChange", &QComboBox::currentIndexChanged, [this] {
+    key_ = S(Package.cbbUpdateKey->currentText());
+    Changed(Package.cbbUpdateKey);
+  });
   RegisterEvent(Package.edtUpdateKey, "OnChange", &QLineEdit::textChanged);
   // Leaving a column out or renaming it changes the keys on offer.
   if (Package.grdFields)
@@ -62,7 +65,7 @@ std::string TSqlExportView::UpdateKey() const {
 
 void TSqlExportView::FillModes() {
   if (SetPage()) return;
-  TEventsDisabled off(this);
+  TQuietView off(this);
   const QString chosen = Package.cbbMode->currentText();
   Package.cbbMode->clear();
   for (const std::string& mode : SqlModesFor(DBType())) Package.cbbMode->addItem(Q(mode));
@@ -73,11 +76,22 @@ void TSqlExportView::FillModes() {
 
 void TSqlExportView::FillKeys() {
   if (SetPage() || keyIsText_) return;
-  TEventsDisabled off(this);
-  const QString chosen = Package.cbbUpdateKey->currentText();
+  TQuietView off(this);
   Package.cbbUpdateKey->clear();
   for (const std::string& name : IncludedDestColumns(Package.grdFields)) Package.cbbUpdateKey->addItem(Q(name));
-  Package.cbbUpdateKey->setCurrentIndex(Package.cbbUpdateKey->findText(chosen));
+  // The chosen key comes back when its column does, so refilling while the
+  // column map is rebuilt loses nothing.
+  Package.cbbUpdateKey->setCurrentIndex(Package.cbbUpdateKey->findText(Q(key_)));
+}
+
+void TSqlExportView::SetKey(const std::string& key) {
+  key_ = key;
+  if (keyIsText_) {
+    TQuietView off(this);
+    Package.edtUpdateKey->setText(Q(key));
+  } else {
+    FillKeys();
+  }
 }
 
 void TSqlExportView::ShowKey() {
@@ -96,7 +110,7 @@ bool TSqlExportView::Validate() {
   c.Mode = Mode();
   c.UpdateKey = UpdateKey();
   c.KeyIsTextField = keyIsText_;
-  for (const std::string& name : IncludedDestColumns(Package.grdFields)) c.DestColumns.push_back(name);
+  for (const std::string& name : IncludedDestColumns(Package.grdFields)) c.DestColumns.Add(name);
   const std::string message = CheckSqlExportChoices(c, !SetPage());
   if (message.empty()) return true;
   QWidget* wrong = Package.cbbDBType;
@@ -129,7 +143,7 @@ void TSqlExportController::SaveOwn() {
 }
 
 void TSqlExportController::LoadOwn() {
-  TEventsDisabled off(View.get());
+  TQuietView off(View.get());
   TSqlExportOptions& o = Options();
   auto& v = SqlView();
   auto& p = v.Package;
@@ -142,14 +156,8 @@ void TSqlExportController::LoadOwn() {
   for (int i = 0; i < p.cbbMode->count(); ++i) offered.push_back(S(p.cbbMode->itemText(i)));
   SelectListText(p.cbbMode, SqlModeOnLoad(o.DestTable, o.DestMode, offered, v.Mode()));
   if (p.cbbMode->currentIndex() < 0) p.cbbMode->setCurrentIndex(0);
+  v.SetKey(o.DestUpdateKey);
   v.ShowKey();
-  if (keyIsText_) {
-    p.edtUpdateKey->setText(Q(o.DestUpdateKey));
-  } else if (!o.DestUpdateKey.empty() && !SelectListText(p.cbbUpdateKey, o.DestUpdateKey)) {
-    // The columns may not be listed yet; the key stays chosen.
-    p.cbbUpdateKey->addItem(Q(o.DestUpdateKey));
-    p.cbbUpdateKey->setCurrentIndex(p.cbbUpdateKey->count() - 1);
-  }
 }
 
 void TSqlExportController::SourceChanged(TSourceOptions* source) {
@@ -163,7 +171,7 @@ void TSqlExportController::SourceChanged(TSourceOptions* source) {
   table_ = source->ItemTableName;
   if (first) return;
   {
-    TEventsDisabled off(View.get());
+    TQuietView off(View.get());
     p.edtTableName->setText(Q(table_));
   }
   SaveOwn();

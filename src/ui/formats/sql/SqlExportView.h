@@ -49,6 +49,8 @@ class TSqlExportView : public TDataConvertView {
   void ShowKey();
   // The key list from the included destination columns.
   void FillKeys();
+  // The key to choose whenever the list holds it.
+  void SetKey(const std::string& key);
   std::string DBType() const;
   std::string Mode() const;
   std::string UpdateKey() const;
@@ -57,6 +59,7 @@ class TSqlExportView : public TDataConvertView {
 
  private:
   bool keyIsText_;
+  std::string key_;
 };
 
 class TSqlExportController : public TFileExportController {

@@ -158,12 +158,13 @@ TEST(ExcelSetView, FolderAndFileTypeChecks) {
   EXPECT_EQ(options.RecordLimit, 70000);
   EXPECT_EQ(options.Extension(), "xlsx");
 
-  // A saved set loads back into the page.
+  // A saved set loads back into the page (the session is read after the
+  // page is made, as when a session file opens).
   TExcelFolderContainOptions saved;
+  FormatPage again("ExcelSet", true, saved);
   saved.DestFolder = dir.Path().string();
   saved.FileType = "Xls (Excel)";
   saved.RecordLimit = 1000;
-  FormatPage again("ExcelSet", true, saved);
   again.Controller->LoadSessionOptions();
   EXPECT_EQ(again.Get<QComboBox>("cbbFileType")->currentIndex(), 0);
   EXPECT_EQ(again.Get<QSpinBox>("edtRecordLimit")->value(), 1000);

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 
 #include "formats/FormatTestSupport.h"
-#include "model/SourceOptions.h"
+#include "source/TableSourceOptions.h"
 #include "writers/formats/json/JsonExportOptions.h"
 
 namespace rowspill::test {
@@ -30,7 +30,7 @@ TEST(JsonView, TheArrayNameBelongsToTheNamedArrayOnly) {
     EXPECT_EQ(options.JsonFormat, offered[i].toStdString());
   }
   layouts->setCurrentIndex(0);
-  TSourceOptions source;
+  TTableSourceOptions source;
   source.ItemTableName = "Orders";
   page.Controller->SourceChanged(&source);
   EXPECT_EQ(name->text(), "Orders");
@@ -53,11 +53,11 @@ TEST(JsonView, LoadingKeepsTheSavedLayoutAndName) {
   } cases[] = {{"One By One", "One By One"}, {"", "Array With Name"}, {"Lines", "Lines"}};
   for (const auto& c : cases) {
     TJsonExportOptions options;
+    FormatPage page("Json", false, options);
     options.JsonFormat = c.layout;
     options.ArrayName = "kept";
-    FormatPage page("Json", false, options);
     page.Controller->LoadSessionOptions();
-    TSourceOptions source;
+    TTableSourceOptions source;
     source.ItemTableName = "Orders";
     page.Controller->SourceChanged(&source);
     EXPECT_EQ(page.Get<QComboBox>("cbbJsonFormat")->currentText().toStdString(), c.shown) << c.layout;
@@ -70,7 +70,7 @@ TEST(JsonSetView, HasNoArrayName) {
   FormatPage page("JsonSet", true, options);
   EXPECT_EQ(page.Get<QLineEdit>("edtArrayName"), nullptr);
   page.Get<QComboBox>("cbbJsonFormat")->setCurrentIndex(1);
-  TSourceOptions source;
+  TTableSourceOptions source;
   source.ItemTableName = "Orders";
   page.Controller->SourceChanged(&source);
   EXPECT_EQ(options.JsonFormat, "Array Without Name");

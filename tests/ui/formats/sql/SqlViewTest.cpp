@@ -10,7 +10,7 @@
 #include <QTableWidget>
 
 #include "formats/FormatTestSupport.h"
-#include "model/SourceOptions.h"
+#include "source/TableSourceOptions.h"
 #include "writers/formats/sql/SqlExportOptions.h"
 
 namespace rowspill::test {
@@ -109,7 +109,9 @@ TEST(SqlView, ChecksInOrderWithTheirMessagesAndFocus) {
     }
     EXPECT_EQ(page.Controller->Validate(), c.focus == nullptr);
     EXPECT_EQ(messages.Last(), c.message);
-    if (c.focus) EXPECT_TRUE(HasFocus(page.Get<QWidget>(c.focus)));
+    if (c.focus) {
+      EXPECT_TRUE(HasFocus(page.Get<QWidget>(c.focus)));
+    }
   }
 }
 
@@ -127,20 +129,23 @@ TEST(SqlView, LoadingSetsInsertForATableThenTheSavedModeWhereOffered) {
   };
   for (const auto& c : cases) {
     TSqlExportOptions options;
+    FormatPage page("Sql", false, options);
+    page.AddColumn("ID");
     options.SetDestDBType(c.type);
     options.DestSchema = "dbo";
     options.DestTable = c.table;
     options.DestMode = c.mode;
     options.DestUpdateKey = "ID";
-    FormatPage page("Sql", false, options);
     page.Controller->LoadSessionOptions();
-    TSourceOptions source;
+    TTableSourceOptions source;
     source.ItemTableName = "Customers";
     page.Controller->SourceChanged(&source);
     EXPECT_EQ(page.Get<QComboBox>("cbbMode")->currentText().toStdString(), c.shown) << c.type << c.mode;
     EXPECT_EQ(page.Get<QLineEdit>("edtTableName")->text().toStdString(), c.table);
     EXPECT_EQ(page.Get<QLineEdit>("edtSchema")->text(), "dbo");
-    if (std::string(c.shown) != "Insert") EXPECT_EQ(page.Get<QComboBox>("cbbUpdateKey")->currentText(), "ID");
+    if (std::string(c.shown) != "Insert") {
+      EXPECT_EQ(page.Get<QComboBox>("cbbUpdateKey")->currentText(), "ID");
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "formats/FormatTestSupport.h"
-#include "model/SourceOptions.h"
+#include "source/TableSourceOptions.h"
 #include "writers/formats/xml/XmlExportOptions.h"
 
 namespace rowspill::test {
@@ -27,7 +27,7 @@ TEST(XmlView, NamesFollowThePickedTableAndStayEditable) {
     const char* root;
     const char* record;
   } cases[] = {{"Categories", "Categories", "category"}, {"Orders", "Orders", "Order"}, {"ORDER", "ORDERS", "ORDER"}};
-  TSourceOptions source;
+  TTableSourceOptions source;
   for (const auto& c : cases) {
     source.ItemTableName = c.table;
     page.Controller->SourceChanged(&source);
@@ -64,19 +64,21 @@ TEST(XmlView, ChecksInOrderWithTheirMessagesAndFocus) {
     page.Get<QLineEdit>("edtRecordName")->setText(c.record);
     EXPECT_EQ(page.Controller->Validate(), c.focus == nullptr);
     EXPECT_EQ(messages.Last(), c.message);
-    if (c.focus) EXPECT_TRUE(HasFocus(page.Get<QWidget>(c.focus)));
+    if (c.focus) {
+      EXPECT_TRUE(HasFocus(page.Get<QWidget>(c.focus)));
+    }
   }
 }
 
 TEST(XmlView, ALoadedSessionKeepsItsNamesAndAnUnknownNodeTypeIsReported) {
   MessageLog messages;
   TXmlExportOptions options;
+  FormatPage page("Xml", false, options);
   options.RootName = "Shop";
   options.RecordName = "Item";
   options.FieldNodeType = "Attribute";
-  FormatPage page("Xml", false, options);
   page.Controller->LoadSessionOptions();
-  TSourceOptions source;
+  TTableSourceOptions source;
   source.ItemTableName = "Orders";
   page.Controller->SourceChanged(&source);
   EXPECT_EQ(page.Get<QLineEdit>("edtRootName")->text(), "Shop");
@@ -98,7 +100,7 @@ TEST(XmlSetView, HasNoNamesAndLeavesThemToEachTable) {
   FormatPage page("XmlSet", true, options);
   EXPECT_EQ(page.Get<QLineEdit>("edtRootName"), nullptr);
   EXPECT_EQ(page.Get<QLineEdit>("edtRecordName"), nullptr);
-  TSourceOptions source;
+  TTableSourceOptions source;
   source.ItemTableName = "Orders";
   page.Controller->SourceChanged(&source);
   page.Get<QComboBox>("cbbNodeType")->setCurrentIndex(1);
