@@ -146,8 +146,8 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
     dialog.show();
     Save(&dialog, "batch.png");
   }
-  WizardScreenshots();
   FormatPageScreenshots();
+  WizardScreenshots();
   logon.Logoff();
 }
 
