@@ -12,6 +12,7 @@ postgresql mariadb-server mariadb-client
 libpcre2-dev nettle-dev
 libpcre2-dev nettle-dev libssh-dev
 openssh-server openssh-client
+cron util-linux passwd
 python3 python3-tds
 libgsf-1-dev python3-xlrd libreoffice-calc-nogui
 python3 python3-tds python3-html5lib libxml2-utils chromium

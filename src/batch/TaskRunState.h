@@ -1,0 +1,37 @@
+// What a task's runs leave behind, read from the log file of the headless
+// run it starts.
+//
+// Every start through the scheduler (a timed start or "Run now") first
+// appends one line, StartedLine, to that log; the lines after the last
+// such line are the last run. It is running while a process started with
+// that log file (or with the task's script) is alive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/TaskScheduler.h"
+
+namespace rowspill {
+
+// The text of the line a scheduled start writes before the run's own lines.
+inline constexpr const char* StartedLine = "Scheduled task started";
+
+// The log file the command's run writes: its own "logfile=" argument, or the
+// one on the exec line of the batch script it starts; empty when unknown.
+// A relative name is taken from `workDir`.
+std::string TaskLogFile(const std::vector<std::string>& command, const std::string& workDir);
+
+// The last run's start time and result in a log's text. The result is
+// "Failed" when nothing was converted (an error before or instead of the
+// export, or a run that never finished), "Partly" when some of it failed or
+// it was stopped, else "Success".
+TTaskRunState LastRunOfLog(const std::string& logText, bool running);
+
+// Whether a process runs the command's program with that log file or runs
+// its script.
+bool IsTaskRunning(const std::vector<std::string>& command, const std::string& logFile);
+
+TTaskRunState ReadTaskRunState(const std::vector<std::string>& command, const std::string& workDir);
+
+}  // namespace rowspill
