@@ -117,6 +117,10 @@ std::string TriggerProblem(const TTaskTrigger& trigger);
 // valid triggers", "Has not run", "Ready".
 std::string TaskStatusText(const TScheduledTask& task, const TTaskRunState& state, std::time_t now);
 
+// The login name of the user this program runs as (tasks run as this
+// user).
+std::string CurrentUserName();
+
 // A local date-time as "yyyy-mm-dd hh:mm", or "Never" for 0.
 std::string LocalTimeText(std::time_t t);
 

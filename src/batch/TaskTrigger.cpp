@@ -1,5 +1,9 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/Errors.h"
 #include "base/StrUtils.h"
@@ -184,6 +188,12 @@ std::time_t NextRunTime(const TTaskTrigger& t, std::time_t after) {
     if (when > after) return when;
   }
   return 0;
+}
+
+std::string CurrentUserName() {
+  if (const passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : std::string();
 }
 
 std::string LocalTimeText(std::time_t t) {

@@ -15,6 +15,7 @@
 #include "batch/BatchOptions.h"
 #include "ui/FileNameEdit.h"
 #include "ui/UiTools.h"
+#include "ui/scheduler/TaskListForm.h"
 
 namespace rowspill {
 
@@ -136,7 +137,7 @@ void TLogonBatchFileCreateDlg::Ok() {
 
 void TLogonBatchFileCreateDlg::CreateAndSchedule() {
   if (!Write()) return;
-  ComingSoonMessage(this, "Scheduling the batch file as a task");
+  ScheduleBatchFile(Q(options_.BatchFileName), this);
   accept();
 }
 

@@ -46,6 +46,7 @@
 #include "ui/StartTaskDlg.h"
 #include "ui/UiTools.h"
 #include "ui/query/SqlForm.h"
+#include "ui/scheduler/TaskListForm.h"
 
 namespace rowspill {
 
@@ -235,7 +236,7 @@ void TMainForm::BuildMenus() {
     ShowDBInfoDialog(this, source, QString());
   });
   QAction* batch = AddCommand("Create &Batch File", W::LoggedOn, [this] { CreateBatchFile(); });
-  QAction* tasks = AddCommand("Scheduled &Tasks", W::Always, coming("The scheduled-task window"));
+  QAction* tasks = AddCommand("Scheduled &Tasks", W::Always, [this] { ShowTaskList(this); });
   QAction* arrange = AddCommand("&Arrange", W::HasChildren, [this] { area_->tileSubWindows(); });
   QAction* cascade = AddCommand("&Cascade", W::HasChildren, [this] { area_->cascadeSubWindows(); });
   QAction* closeChild = AddCommand("C&lose", W::HasChildren, [this] { area_->closeActiveSubWindow(); });

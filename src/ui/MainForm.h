@@ -11,7 +11,7 @@
 // the logon commands are disabled and a wait cursor shows.
 //
 // Commands whose windows come with later versions (export wizards,
-// scheduled tasks, the update check) say so in a message. A wizard
+// the update check) say so in a message. A wizard
 // launcher installed with SetWizardLauncher takes over the export and
 // session commands; query windows (src/ui/query) are tabs of the workspace.
 #pragma once

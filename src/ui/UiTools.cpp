@@ -66,6 +66,12 @@ bool ConfirmMessage(QWidget* parent, const QString& text) {
          QMessageBox::Yes;
 }
 
+bool WarningConfirm(QWidget* parent, const QString& text) {
+  if (Handler()) return Handler()("warning", TitleOr(QString()), text);
+  return QMessageBox::warning(parent, TitleOr(QString()), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 void ComingSoonMessage(QWidget* parent, const QString& feature) {
   InfoMessage(parent, feature + " is coming in a later version of Rowspill.", feature);
 }

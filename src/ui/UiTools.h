@@ -46,6 +46,8 @@ void SetMessageHandler(TMessageHandler handler);
 void InfoMessage(QWidget* parent, const QString& text, const QString& title = QString());
 void ErrorMessage(QWidget* parent, const QString& text, const QString& title = "Error");
 bool ConfirmMessage(QWidget* parent, const QString& text);
+// A Yes/No question with the warning icon, for what cannot be undone.
+bool WarningConfirm(QWidget* parent, const QString& text);
 // For commands whose window comes with a later version.
 void ComingSoonMessage(QWidget* parent, const QString& feature);
 
