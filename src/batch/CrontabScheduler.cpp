@@ -280,7 +280,7 @@ std::string TCrontabScheduler::TaskLine(const TScheduledTask& task, std::time_t 
   // The start goes into the run's log first, in the log's own line form,
   // so the task list can tell this run's lines from earlier ones.
   if (const std::string log = TaskLogFile(args, task.WorkingDirectory); !log.empty())
-    command += "{ printf '\\%s \\%s\\r\\n' \"$(date '+[\\%F \\%T.000]')\" " + CronWord(StartedLine) + " >> " +
+    command += "{ printf '\\%s \\%s\\r\\n' \"$(date '+[\\%F \\%T.000]')\" " + CronWord(StartedLine(task.Name)) + " >> " +
                CronWord(log) + "; " + JoinList(words, " ") + "; }";
   else
     command += JoinList(words, " ");
@@ -369,7 +369,7 @@ void TCrontabScheduler::RunTask(const TScheduledTask& task) {
   const std::vector<std::string> args = TaskCommand(task, ownProgram_);
   if (const std::string log = TaskLogFile(args, task.WorkingDirectory); !log.empty()) {
     try {
-      AppendLogLine(log, StartedLine);
+      AppendLogLine(log, StartedLine(task.Name));
     } catch (const std::exception&) {
       // The run reports an unwritable log itself.
     }
@@ -378,7 +378,7 @@ void TCrontabScheduler::RunTask(const TScheduledTask& task) {
 }
 
 TTaskRunState TCrontabScheduler::RunState(const TScheduledTask& task) const {
-  return ReadTaskRunState(TaskCommand(task, ownProgram_), task.WorkingDirectory);
+  return ReadTaskRunState(task.Name, TaskCommand(task, ownProgram_), task.WorkingDirectory);
 }
 
 }  // namespace rowspill

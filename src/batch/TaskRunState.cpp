@@ -97,26 +97,35 @@ std::string TaskLogFile(const std::vector<std::string>& command, const std::stri
   return log;
 }
 
-TTaskRunState LastRunOfLog(const std::string& logText, bool running) {
+std::string StartedLine(const std::string& taskName) { return "Scheduled task \"" + taskName + "\" started"; }
+
+TTaskRunState LastRunOfLog(const std::string& logText, const std::string& taskName, bool running) {
   TTaskRunState state;
-  state.Running = running;
+  const std::string mine = StartedLine(taskName);
   std::vector<std::string> lines = SplitList(logText, "\n");
-  size_t start = lines.size();
+  // The task's last start, and where the next start of any task begins.
+  size_t start = lines.size(), end = lines.size();
+  bool othersSince = false;
   for (size_t i = lines.size(); i-- > 0;) {
     std::string text;
     const std::time_t t = LineTime(TrimRight(lines[i]), text);
-    if (text == StartedLine) {
+    if (text == mine) {
       state.LastRunTime = t;
       start = i + 1;
       break;
     }
+    if (StartsText("Scheduled task \"", text) && EndsText("\" started", text)) {
+      end = i;
+      othersSince = true;
+    }
   }
-  if (start == lines.size() && state.LastRunTime == 0) return state;
-  if (running) return state;
+  if (state.LastRunTime == 0) return state;
+  state.Running = running && !othersSince;
+  if (state.Running) return state;
 
   bool finished = false, failedItem = false, problem = false;
   int succeeded = -1, failed = -1;
-  for (size_t i = start; i < lines.size(); ++i) {
+  for (size_t i = start; i < end; ++i) {
     std::string text;
     LineTime(TrimRight(lines[i]), text);
     if (text == "End Convert" || text == "[info]\tend execute sql.") finished = true;
@@ -159,16 +168,18 @@ bool IsTaskRunning(const std::vector<std::string>& command, const std::string& l
   return found;
 }
 
-TTaskRunState ReadTaskRunState(const std::vector<std::string>& command, const std::string& workDir) {
+TTaskRunState ReadTaskRunState(const std::string& taskName, const std::vector<std::string>& command,
+                               const std::string& workDir) {
   const std::string log = TaskLogFile(command, workDir);
   const bool running = IsTaskRunning(command, log);
   std::string text;
   if (log.empty() || ReadRegularFile(log, text) != 0) {
+    // Without a log only the process tells.
     TTaskRunState state;
     state.Running = running;
     return state;
   }
-  return LastRunOfLog(text, running);
+  return LastRunOfLog(text, taskName, running);
 }
 
 }  // namespace rowspill

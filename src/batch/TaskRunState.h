@@ -2,9 +2,10 @@
 // run it starts.
 //
 // Every start through the scheduler (a timed start or "Run now") first
-// appends one line, StartedLine, to that log; the lines after the last
-// such line are the last run. It is running while a process started with
-// that log file (or with the task's script) is alive.
+// appends one line, StartedLine, naming the task to that log; the lines
+// from the task's last such line to the next start of any task are its
+// last run. It is running while a process started with that log file (or
+// with the task's script) is alive and no other task started since.
 #pragma once
 
 #include <string>
@@ -14,8 +15,9 @@
 
 namespace rowspill {
 
-// The text of the line a scheduled start writes before the run's own lines.
-inline constexpr const char* StartedLine = "Scheduled task started";
+// The text of the line a scheduled start of the task writes before the
+// run's own lines.
+std::string StartedLine(const std::string& taskName);
 
 // The log file the command's run writes: its own "logfile=" argument, or the
 // one on the exec line of the batch script it starts; empty when unknown.
@@ -26,12 +28,14 @@ std::string TaskLogFile(const std::vector<std::string>& command, const std::stri
 // "Failed" when nothing was converted (an error before or instead of the
 // export, or a run that never finished), "Partly" when some of it failed or
 // it was stopped, else "Success".
-TTaskRunState LastRunOfLog(const std::string& logText, bool running);
+// `running`: whether a process of the log's runs is alive.
+TTaskRunState LastRunOfLog(const std::string& logText, const std::string& taskName, bool running);
 
 // Whether a process runs the command's program with that log file or runs
 // its script.
 bool IsTaskRunning(const std::vector<std::string>& command, const std::string& logFile);
 
-TTaskRunState ReadTaskRunState(const std::vector<std::string>& command, const std::string& workDir);
+TTaskRunState ReadTaskRunState(const std::string& taskName, const std::vector<std::string>& command,
+                               const std::string& workDir);
 
 }  // namespace rowspill

@@ -1,14 +1,16 @@
 #include "ui/Screenshots.h"
 
 #include <QApplication>
-
-#include <cstdio>
+#include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -16,6 +18,7 @@
 #include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "batch/BatchFileCreator.h"
+#include "batch/CrontabScheduler.h"
 #include "model/ConvertGlobalStore.h"
 #include "model/ConvertSession.h"
 #include "model/SessionObjectFactory.h"
@@ -31,6 +34,9 @@
 #include "ui/UiTools.h"
 #include "ui/query/SqlForm.h"
 #include "ui/wizard/ConvertWizard.h"
+#include "ui/scheduler/NewTaskWizard.h"
+#include "ui/scheduler/TaskListForm.h"
+#include "ui/scheduler/TaskPropsDlg.h"
 
 namespace rowspill {
 
@@ -54,6 +60,70 @@ void Save(QWidget* w, const QString& name) {
   Settle();
   const QString file = QDir(Folder()).filePath(name);
   if (!w->grab().save(file)) GlobalLog().Error("Cannot save " + S(file));
+}
+
+// The task windows over a crontab the script sandboxed for us; without one
+// they are left out rather than touch the user's own table.
+void TakeSchedulerScreenshots(TMainForm& form, TLogonBatchOptions& options) {
+  const QString crontab = qEnvironmentVariable("ROWSPILL_SCREENSHOT_CRONTAB");
+  if (crontab.isEmpty()) return;
+  TCrontabScheduler scheduler({S(crontab)});
+  try {
+    options.WriteBatchFile();
+    const QDate today = QDate::currentDate();
+    auto task = [&](const std::string& name, TTriggerKind kind, int hour) {
+      TScheduledTask t;
+      t.Name = name;
+      t.ApplicationName = options.BatchFileName;
+      t.Creator = CurrentUserName();
+      t.Trigger.Kind = kind;
+      t.Trigger.BeginYear = today.year();
+      t.Trigger.BeginMonth = today.month();
+      t.Trigger.BeginDay = today.day();
+      t.Trigger.StartHour = hour;
+      t.Trigger.StartMinute = 30;
+      t.Trigger.WeekDays = 2 | 32;
+      t.Trigger.Months = 0xFFF;
+      t.Trigger.WeekOfMonth = 5;
+      return t;
+    };
+    TScheduledTask nightly = task("Customers nightly", TTriggerKind::Daily, 2);
+    scheduler.SaveTask(nightly);
+    scheduler.SaveTask(task("Customers twice a week", TTriggerKind::Weekly, 6));
+    TScheduledTask monthEnd = task("Month-end customers", TTriggerKind::MonthlyDow, 22);
+    monthEnd.Trigger.WeekDays = 32;
+    monthEnd.Enabled = false;
+    scheduler.SaveTask(monthEnd);
+    scheduler.RunTask(nightly);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && (scheduler.RunState(nightly).Running || scheduler.RunState(nightly).LastResult.empty()))
+      Settle(100);
+  } catch (const std::exception& e) {
+    GlobalLog().Error(std::string("Screenshot tasks: ") + e.what());
+    return;
+  }
+  {
+    TTaskListForm list(scheduler, &form);
+    list.show();
+    list.List()->topLevelItem(0)->setSelected(true);
+    Save(&list, "tasks.png");
+  }
+  {
+    TNewTaskWizard wizard(scheduler, Q(options.BatchFileName), &form);
+    wizard.show();
+    wizard.Next();
+    wizard.findChild<QLineEdit*>("edtTaskName")->setText("Customers at logon");
+    wizard.findChild<QListWidget*>("lbTriggerKind")->setCurrentRow(5);
+    Save(&wizard, "task-wizard.png");
+  }
+  {
+    scheduler.Refresh();
+    TTaskPropsDlg props(scheduler, scheduler.Tasks()[0], &form);
+    props.show();
+    props.findChild<QTabWidget*>()->setCurrentIndex(1);
+    Save(&props, "task-properties.png");
+  }
 }
 
 }  // namespace
@@ -145,6 +215,7 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
     TLogonBatchFileCreateDlg dialog(*options, &form);
     dialog.show();
     Save(&dialog, "batch.png");
+    TakeSchedulerScreenshots(form, *options);
   }
   FormatPageScreenshots();
   WizardScreenshots();

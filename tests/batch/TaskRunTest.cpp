@@ -25,9 +25,12 @@ namespace fs = std::filesystem;
 
 TEST(TaskRunState, LastRunOfALogIsItsLinesAfterTheLastScheduledStart) {
   const std::string earlier =
-      "[2026-12-01 02:30:00.000] Scheduled task started\r\n"
+      "[2026-12-01 02:30:00.000] Scheduled task \"nightly\" started\r\n"
       "[2026-12-01 02:30:01.000] [error]\tCan not logon Source DB, no cmd params, no ini values.\r\n";
-  const std::string start = "[2026-12-02 02:30:00.250] Scheduled task started\r\n";
+  const std::string start = "[2026-12-02 02:30:00.250] Scheduled task \"nightly\" started\r\n";
+  // Another task that starts the same script later.
+  const std::string other = "[2026-12-03 02:30:00.000] Scheduled task \"weekly\" started\r\n"
+                            "[2026-12-03 02:30:01.000] [error]\tLogin failed for user 'demo'.\r\n";
   struct {
     const char* what;
     std::string log;
@@ -57,14 +60,19 @@ TEST(TaskRunState, LastRunOfALogIsItsLinesAfterTheLastScheduledStart) {
   tm.tm_isdst = -1;
   const std::time_t startTime = std::mktime(&tm);
   for (const auto& c : cases) {
-    const TTaskRunState state = LastRunOfLog(earlier + start + c.log, false);
+    const TTaskRunState state = LastRunOfLog(earlier + start + c.log + other, "nightly", false);
     EXPECT_EQ(state.LastResult, c.result) << c.what;
     EXPECT_EQ(state.LastRunTime, startTime) << c.what;
     // While it runs there is no result yet.
-    EXPECT_EQ(LastRunOfLog(earlier + start + c.log, true).LastResult, "") << c.what;
+    const TTaskRunState running = LastRunOfLog(earlier + start + c.log, "nightly", true);
+    EXPECT_TRUE(running.Running) << c.what;
+    EXPECT_EQ(running.LastResult, "") << c.what;
+    // A run of the other task is not this one's.
+    EXPECT_FALSE(LastRunOfLog(earlier + start + c.log + other, "nightly", true).Running) << c.what;
   }
+  EXPECT_EQ(LastRunOfLog(earlier + start + other, "weekly", false).LastResult, "Failed");
   // Lines of runs not started by the scheduler do not count as a run.
-  const TTaskRunState manual = LastRunOfLog("[2026-12-02 02:30:02.000] End Convert\r\n", false);
+  const TTaskRunState manual = LastRunOfLog("[2026-12-02 02:30:02.000] End Convert\r\n", "nightly", false);
   EXPECT_EQ(manual.LastRunTime, 0);
   EXPECT_EQ(manual.LastResult, "");
 }
