@@ -1,12 +1,16 @@
 #include "batch/CrontabScheduler.h"
 
+#include <dirent.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/StrUtils.h"
 #include "batch/BatchOptions.h"
 #include "batch/ProcessRun.h"
@@ -182,6 +186,27 @@ std::string TCrontabScheduler::TargetComputerName() const {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
   return name;
+}
+
+std::string TCrontabScheduler::ServiceProblem() const {
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return std::string();
+  bool found = false;
+  while (dirent* e = ::readdir(proc)) {
+    const std::string pid = e->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string comm;
+    if (ReadRegularFile("/proc/" + pid + "/comm", comm) != 0) continue;
+    comm = Trim(comm);
+    if (comm == "cron" || comm == "crond") {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return found ? std::string()
+               : "Task Scheduler service is not running. No cron daemon runs on this computer, so tasks start only "
+                 "with Run.";
 }
 
 TTriggerSupport TCrontabScheduler::TriggerSupport(TTriggerKind kind) const {
@@ -374,7 +399,14 @@ void TCrontabScheduler::RunTask(const TScheduledTask& task) {
       // The run reports an unwritable log itself.
     }
   }
-  StartDetached(args, task.WorkingDirectory);
+  // In the home folder when no work dir is set, as cron starts it.
+  std::string dir = task.WorkingDirectory;
+  if (dir.empty()) {
+    const char* home = std::getenv("HOME");
+    const passwd* pw = home ? nullptr : ::getpwuid(::geteuid());
+    dir = home ? home : pw ? pw->pw_dir : "/";
+  }
+  StartDetached(args, dir);
 }
 
 TTaskRunState TCrontabScheduler::RunState(const TScheduledTask& task) const {

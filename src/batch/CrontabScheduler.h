@@ -33,6 +33,8 @@ class TCrontabScheduler : public TTaskScheduler {
                              std::string ownProgram = std::string());
 
   std::string TargetComputerName() const override;
+  // The table can be edited without cron's daemon, but nothing starts.
+  std::string ServiceProblem() const override;
   TTriggerSupport TriggerSupport(TTriggerKind kind) const override;
   void Refresh() override;
   const std::vector<TScheduledTask>& Tasks() const override { return tasks_; }

@@ -83,6 +83,9 @@ class TTaskScheduler {
 
   // The machine the tasks run on.
   virtual std::string TargetComputerName() const = 0;
+  // Why stored tasks will not start on time (the scheduler's service does
+  // not run), or empty.
+  virtual std::string ServiceProblem() const { return std::string(); }
   virtual TTriggerSupport TriggerSupport(TTriggerKind kind) const = 0;
   // Reads the tasks again; raises EConvertError when the store cannot be
   // read.

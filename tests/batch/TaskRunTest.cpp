@@ -93,7 +93,7 @@ TEST(TaskRunState, LogFileComesFromTheArgumentsOrTheBatchScript) {
 TEST(TaskRunState, RunNowStartsDetachedAndShowsRunningUntilItEnds) {
   TempDir dir;
   const std::string app = dir.File("slow task");
-  WriteFileBytes(app, "#!/bin/sh\nsleep 2\necho \"$1\" > \"$(dirname \"$0\")/done.txt\"\n");
+  WriteFileBytes(app, "#!/bin/sh\nsleep 2\necho \"$1 in $(pwd)\" > \"$(dirname \"$0\")/done.txt\"\n");
   fs::permissions(app, fs::perms::owner_all);
   TScheduledTask task;
   task.Name = "slow 'one'";
@@ -106,7 +106,8 @@ TEST(TaskRunState, RunNowStartsDetachedAndShowsRunningUntilItEnds) {
   EXPECT_TRUE(s.RunState(task).Running);
   for (int i = 0; i < 100 && s.RunState(task).Running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(s.RunState(task).Running);
-  EXPECT_EQ(ReadFileBytes(dir.File("done.txt")), "slow 'one'\n");
+  // Without a work dir it runs in the home folder, as cron would start it.
+  EXPECT_EQ(ReadFileBytes(dir.File("done.txt")), "slow 'one' in " + fs::canonical(std::getenv("HOME")).string() + "\n");
 
   task.ApplicationName = dir.File("missing program");
   EXPECT_THROW(s.RunTask(task), EConvertError);

@@ -50,6 +50,11 @@ TTaskListForm::TTaskListForm(TTaskScheduler& scheduler, QWidget* parent) : QDial
   lblTitle->setFont(f);
   lblTitle->setMargin(fontMetrics().height() / 3);
 
+  lblService = new QLabel(this);
+  lblService->setObjectName("lblService");
+  lblService->setWordWrap(true);
+  lblService->setStyleSheet("color: #FF0000");
+
   list_ = new QTreeWidget(this);
   list_->setObjectName("lvTasks");
   list_->setRootIsDecorated(false);
@@ -101,6 +106,7 @@ TTaskListForm::TTaskListForm(TTaskScheduler& scheduler, QWidget* parent) : QDial
   top->setMenuBar(menuBar);
   top->addWidget(toolBar);
   top->addWidget(lblTitle);
+  top->addWidget(lblService);
   top->addWidget(list_, 1);
   resize(fontMetrics().horizontalAdvance('x') * 150, fontMetrics().height() * 24);
   FillList();
@@ -133,6 +139,9 @@ void TTaskListForm::FillList() {
   } catch (const std::exception& e) {
     ErrorMessage(this, Q(e.what()));
   }
+  const std::string problem = scheduler_.ServiceProblem();
+  lblService->setText(Q(problem));
+  lblService->setVisible(!problem.empty());
   QFileIconProvider icons;
   for (const TScheduledTask& task : scheduler_.Tasks()) {
     auto* row = new QTreeWidgetItem(list_);
@@ -166,6 +175,7 @@ void TTaskListForm::UpdateStates() {
       running = running || row->text(colStatus) == "Running";
     }
   }
+  running = running || std::time(nullptr) < pollAtLeastUntil_;
   if (running && !poll_->isActive()) poll_->start();
   if (!running) poll_->stop();
   UpdateCommands();
@@ -200,6 +210,7 @@ void TTaskListForm::RunSelected() {
     if (!task) continue;
     try {
       scheduler_.RunTask(*task);
+      pollAtLeastUntil_ = std::time(nullptr) + 10;
     } catch (const std::exception& e) {
       ErrorMessage(this, Q(e.what()));
     }

@@ -58,8 +58,12 @@ class TTaskListForm : public QDialog {
 
   TTaskScheduler& scheduler_;
   QLabel* lblTitle;
+  QLabel* lblService;
   QTreeWidget* list_;
   QTimer* poll_;
+  // Rows are read again until then even if nothing shows as running yet,
+  // so a run that starts or ends between two looks is not missed.
+  std::time_t pollAtLeastUntil_ = 0;
   std::vector<QAction*> commands_;
 };
 
