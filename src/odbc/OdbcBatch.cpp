@@ -23,16 +23,6 @@ constexpr SQLSMALLINT kDiagSsLine = -1154;
 
 SQLHSTMT H(void* p) { return static_cast<SQLHSTMT>(p); }
 
-// "[FreeTDS][SQL Server]Invalid object name 'x'." -> "Invalid object name 'x'."
-std::string WithoutVendorPrefix(std::string text) {
-  size_t at = 0;
-  while (at < text.size() && text[at] == '[') {
-    size_t close = text.find(']', at);
-    if (close == std::string::npos) break;
-    at = close + 1;
-  }
-  return text.substr(at);
-}
 
 bool DiagInt(SQLHSTMT stmt, SQLSMALLINT rec, SQLSMALLINT field, bool asShort, int& out) {
   // Zeroed, so a driver that writes fewer bytes than an int still reads right.

@@ -32,6 +32,16 @@ TDiagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
   return result;
 }
 
+std::string WithoutVendorPrefix(std::string text) {
+  size_t at = 0;
+  while (at < text.size() && text[at] == '[') {
+    size_t close = text.find(']', at);
+    if (close == std::string::npos) break;
+    at = close + 1;
+  }
+  return text.substr(at);
+}
+
 bool IsConnectionLost(const std::string& sqlState) {
   return sqlState.rfind("08", 0) == 0 || sqlState == "HYT01";
 }

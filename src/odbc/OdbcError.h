@@ -23,6 +23,9 @@ struct TDiagnostics {
 
 TDiagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
+// "[FreeTDS][SQL Server]Invalid object name 'x'." -> "Invalid object name 'x'."
+std::string WithoutVendorPrefix(std::string text);
+
 // SQLSTATE classes that mean the link to the server is gone.
 bool IsConnectionLost(const std::string& sqlState);
 

@@ -2,14 +2,17 @@
 
 #include <exception>
 
+#include "odbc/OdbcCommand.h"
 #include "odbc/OdbcRecordCount.h"
 #include "odbc/SqlText.h"
+#include "source/DBConnection.h"
+#include "source/DBDictionary.h"
 #include "ui/query/ResultStore.h"
 
 namespace rowspill {
 
 TQueryWorker::TQueryWorker(odbc::TConnectParams params)
-    : connection_(std::make_unique<odbc::TOdbcConnection>()) {
+    : db_(std::make_unique<TDBConnection>()), connection_(&db_->Odbc()) {
   static const bool registered = [] {
     qRegisterMetaType<std::shared_ptr<TQueryResult>>();
     qRegisterMetaType<TRunSummary>();
@@ -50,7 +53,52 @@ void TQueryWorker::Run(int runId, const QString& sql, bool countFirst, bool reco
     Fail(e.what());
     return;
   }
+  FindEditTable();
   Continue();
+}
+
+void TQueryWorker::FindEditTable() {
+  editShape_.reset();
+  editTable_.reset();
+  if (batches_.size() != 1) return;
+  editShape_ = ParseSingleTableSelect(batches_[0]);
+  if (!editShape_) return;
+  try {
+    std::unique_ptr<TDBDictionary> dictionary = NewDBDictionary(db_.get());
+    const std::string schema = editShape_->Schema.empty() ? dictionary->GetDefaultSchema() : editShape_->Schema;
+    editTable_ = dictionary->GetTableInfo(schema, editShape_->Table);
+  } catch (const std::exception&) {
+    // A table the dictionary cannot describe leaves the result read-only.
+    editTable_.reset();
+  }
+}
+
+void TQueryWorker::UpdateCell(std::shared_ptr<TQueryResult> result, qint64 row, int column, const QString& text) {
+  const TEditTarget* target = result->Edit.get();
+  if (!target || column < 0 || static_cast<size_t>(column) >= target->Columns.size() ||
+      !target->Columns[static_cast<size_t>(column)].Writable) {
+    emit CellUpdated(result, row, column, false, "This column of the result cannot be changed.");
+    return;
+  }
+  const TEditColumn& edited = target->Columns[static_cast<size_t>(column)];
+  std::optional<std::string> value;
+  if (!text.isEmpty() || edited.Character) value = text.toStdString();
+  const odbc::TResultRow current = result->Store->Row(row);
+  std::vector<std::optional<std::string>> params{value};
+  for (size_t k : target->KeyColumns) params.emplace_back(current.Values[k]);
+  try {
+    if (!connection_->Connected()) connection_->Open();
+    const int64_t changed = odbc::ExecuteWithParameters(*connection_, UpdateCellSql(*target, static_cast<size_t>(column)), params);
+    if (changed == 0) {
+      emit CellUpdated(result, row, column, false, "No row was updated: the table holds no row with this row's key any more.");
+      return;
+    }
+  } catch (const std::exception& e) {
+    emit CellUpdated(result, row, column, false, QString::fromStdString(e.what()));
+    return;
+  }
+  result->Store->SetValue(row, static_cast<size_t>(column), value.value_or(std::string()), !value);
+  emit CellUpdated(result, row, column, true, QString());
 }
 
 void TQueryWorker::Fetch(int runId, int rows) {
@@ -108,6 +156,10 @@ void TQueryWorker::Continue() {
       current_->Index = ++summary_.Results;
       current_->Fields = batch_->Fields();
       current_->Store = std::make_shared<TResultStore>(current_->Fields.size());
+      if (current_->Index == 1 && editShape_ && editTable_) {
+        if (auto target = MakeEditTarget(*editShape_, *editTable_, current_->Fields))
+          current_->Edit = std::make_shared<const TEditTarget>(std::move(*target));
+      }
       emit ResultStarted(runId_, current_);
       if (!Fill(prefetch_)) {
         if (countFirst_ && current_->Index == 1) {

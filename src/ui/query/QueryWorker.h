@@ -18,20 +18,26 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "odbc/OdbcBatch.h"
 #include "odbc/OdbcConnection.h"
+#include "ui/query/EditableResult.h"
 
 namespace rowspill {
 
+class TDBConnection;
 class TResultStore;
+class TTableInfo;
 
 struct TQueryResult {
   int Index = 0;  // 1-based, in the order of the run
   std::vector<odbc::TOdbcField> Fields;
   std::shared_ptr<TResultStore> Store;
+  // Set when the grid may edit the result's rows.
+  std::shared_ptr<const TEditTarget> Edit;
 };
 
 struct TRunSummary {
@@ -63,6 +69,11 @@ class TQueryWorker : public QObject {
   void Abandon(int runId);
   // Closes the connection (the next run opens it again).
   void Disconnect();
+  // Stores `text` in one cell of an editable result's table (an UPDATE of
+  // that column by the row's key, values bound as parameters), then keeps
+  // it in the result. Empty text means NULL for a column that does not
+  // hold text.
+  void UpdateCell(std::shared_ptr<TQueryResult> result, qint64 row, int column, const QString& text);
 
  signals:
   void ResultStarted(int runId, std::shared_ptr<TQueryResult> result);
@@ -75,6 +86,8 @@ class TQueryWorker : public QObject {
   // The run paused on a result with more rows.
   void Paused(int runId);
   void Finished(int runId, const TRunSummary& summary);
+  // An UpdateCell ended; when !ok, `message` says why the cell kept its value.
+  void CellUpdated(std::shared_ptr<TQueryResult> result, qint64 row, int column, bool ok, const QString& message);
 
  private:
   void Continue();
@@ -84,7 +97,13 @@ class TQueryWorker : public QObject {
   void FlushMessages();
   void Fail(const std::string& text);
 
-  std::unique_ptr<odbc::TOdbcConnection> connection_;
+  // Finds the table behind a run whose text is a single-table SELECT.
+  void FindEditTable();
+
+  std::unique_ptr<TDBConnection> db_;
+  odbc::TOdbcConnection* connection_;
+  std::optional<TSingleTableSelect> editShape_;
+  std::unique_ptr<TTableInfo> editTable_;
   std::unique_ptr<odbc::TOdbcBatch> batch_;
   std::atomic<bool> cancelled_{false};
   int runId_ = 0;

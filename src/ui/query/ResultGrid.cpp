@@ -47,6 +47,10 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole) return text.size() > 60 ? QVariant(text.left(500)) : QVariant();
     return text;
   }
+  if (role == Qt::EditRole) {
+    // The editor starts from the whole value; NULL starts empty.
+    return QString::fromStdString(result_->Store->Value(index.row(), static_cast<size_t>(index.column())));
+  }
   if (role == Qt::ForegroundRole) {
     bool isNull = false;
     result_->Store->Value(index.row(), static_cast<size_t>(index.column()), &isNull);
@@ -55,6 +59,33 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::TextAlignmentRole && IsNumericFieldType(result_->Fields[static_cast<size_t>(index.column())].FieldType))
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};
+}
+
+bool TResultModel::Editable(int column) const {
+  const TEditTarget* edit = result_->Edit.get();
+  return edit && column >= 0 && static_cast<size_t>(column) < edit->Columns.size() &&
+         edit->Columns[static_cast<size_t>(column)].Writable;
+}
+
+Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && Editable(index.column())) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid() || index.row() >= shown_ || !Editable(index.column())) return false;
+  const QString text = value.toString();
+  bool isNull = false;
+  const std::string current = result_->Store->Value(index.row(), static_cast<size_t>(index.column()), &isNull);
+  if (!isNull && text == QString::fromStdString(current)) return false;
+  emit EditWanted(index.row(), index.column(), text);
+  return false;
+}
+
+void TResultModel::CellChanged(int row, int column) {
+  const QModelIndex i = index(row, column);
+  emit dataChanged(i, i);
 }
 
 QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -154,6 +185,23 @@ TPanDBGrid::TPanDBGrid(QWidget* parent) : QTableView(parent) {
 void TPanDBGrid::SetResultModel(TResultModel* model) {
   model_ = model;
   setModel(model);
+  const bool editable = model && model->Result().Edit;
+  setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed
+                           : QAbstractItemView::NoEditTriggers);
+}
+
+void TPanDBGrid::Paste() {
+  const QModelIndex current = currentIndex();
+  if (!model_ || !current.isValid() || !model_->Result().Edit) {
+    InfoMessage(this, "The result of a query is read-only: its rows cannot be changed from the grid.");
+    return;
+  }
+  if (!model_->Editable(current.column())) {
+    InfoMessage(this, "This column of the result cannot be changed from the grid.");
+    return;
+  }
+  model_->setData(current, QApplication::clipboard()->text(), Qt::EditRole);
 }
 
 void TPanDBGrid::SelectColumn(int column) {
@@ -189,6 +237,10 @@ void TPanDBGrid::keyPressEvent(QKeyEvent* event) {
     emit CopyWanted();
     return;
   }
+  if (event->matches(QKeySequence::Paste)) {
+    Paste();
+    return;
+  }
   QTableView::keyPressEvent(event);
 }
 
@@ -207,7 +259,7 @@ void TPanDBGrid::contextMenuEvent(QContextMenuEvent* event) {
   } else if (chosen == copy) {
     emit CopyWanted();
   } else if (chosen == paste) {
-    InfoMessage(this, "The result of a query is read-only: its rows cannot be changed from the grid.");
+    Paste();
   }
 }
 

@@ -29,6 +29,10 @@ class TResultModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // An edit is only asked for here (EditWanted); the cell shows the new
+  // value once the table has taken it (CellChanged).
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
 
@@ -38,12 +42,18 @@ class TResultModel : public QAbstractTableModel {
   void StopFetching();
   bool Ended() const { return ended_; }
   const TQueryResult& Result() const { return *result_; }
+  const std::shared_ptr<TQueryResult>& SharedResult() const { return result_; }
+  // Whether cells of the column take edits.
+  bool Editable(int column) const;
+  // The stored value of a cell changed.
+  void CellChanged(int row, int column);
   // The full text of a value (empty for NULL).
   QString Text(int row, int column) const;
   QString Title(int column) const;
 
  signals:
   void MoreWanted();
+  void EditWanted(int row, int column, const QString& text);
 
  private:
   std::shared_ptr<TQueryResult> result_;
@@ -80,6 +90,9 @@ class TPanDBGrid : public QTableView {
   void SelectAll();
   // Caps every column wider than `pixels`.
   void CapColumnWidths(int pixels);
+  // "Paste": the clipboard's text into the current cell, or a note that
+  // the result is read-only.
+  void Paste();
 
  signals:
   // "Copy" was chosen; the window fetches what is missing and copies.

@@ -140,6 +140,11 @@ const TResultStore::TBlock& TResultStore::BlockOf(int64_t index) const {
     }
     b.Rows.push_back(std::move(row));
   }
+  for (auto it = edits_.lower_bound({first, 0}); it != edits_.end() && it->first.first < first + rows; ++it) {
+    odbc::TResultRow& row = b.Rows[static_cast<size_t>(it->first.first - first)];
+    row.Values[it->first.second] = it->second.Value;
+    row.Nulls[it->first.second] = it->second.Null ? 1 : 0;
+  }
   for (auto it = cache_.begin(); it != cache_.end(); ++it)
     if (it->First == first) {
       cache_.erase(it);
@@ -154,6 +159,17 @@ odbc::TResultRow TResultStore::Row(int64_t index) const {
   std::lock_guard<std::mutex> guard(lock_);
   const TBlock& b = BlockOf(index);
   return b.Rows[static_cast<size_t>(index - b.First)];
+}
+
+void TResultStore::SetValue(int64_t index, size_t column, const std::string& value, bool isNull) {
+  std::lock_guard<std::mutex> guard(lock_);
+  edits_[{index, column}] = TEdited{isNull ? std::string() : value, isNull};
+  const int64_t first = index / kBlockRows * kBlockRows;
+  for (TBlock& b : cache_)
+    if (b.First == first && index - first < static_cast<int64_t>(b.Rows.size())) {
+      b.Rows[static_cast<size_t>(index - first)].Values[column] = isNull ? std::string() : value;
+      b.Rows[static_cast<size_t>(index - first)].Nulls[column] = isNull ? 1 : 0;
+    }
 }
 
 std::string TResultStore::Value(int64_t index, size_t column, bool* isNull) const {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,10 @@ class TResultStore {
   // One value; faster than Row() for a grid cell.
   std::string Value(int64_t index, size_t column, bool* isNull = nullptr) const;
 
+  // Replaces one value of a readable row (an edit that reached the table);
+  // the spilled row stays as read, the new value is kept beside it.
+  void SetValue(int64_t index, size_t column, const std::string& value, bool isNull);
+
   // Bytes written to the spill file so far.
   int64_t SpillBytes() const;
 
@@ -62,6 +67,11 @@ class TResultStore {
   int64_t published_ = 0;              // rows readable
   std::string pending_;                // encoded rows not yet written
   mutable std::list<TBlock> cache_;    // most recently used first
+  struct TEdited {
+    std::string Value;
+    bool Null = false;
+  };
+  std::map<std::pair<int64_t, size_t>, TEdited> edits_;  // (row, column) -> value
 };
 
 }  // namespace rowspill

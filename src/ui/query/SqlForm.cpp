@@ -127,6 +127,20 @@ TSqlForm::TSqlForm(TDBObjectFactory& factory, QWidget* parent) : QWidget(parent)
   connect(worker_, &TQueryWorker::Finished, this, [this](int runId, const TRunSummary& summary) {
     if (runId == runId_) Settle(true, summary);
   });
+  connect(worker_, &TQueryWorker::CellUpdated, this,
+          [this](std::shared_ptr<TQueryResult> result, qint64 row, int column, bool ok, const QString& message) {
+            for (TResultModel* m : models_) {
+              if (ok && m->SharedResult() == result) m->CellChanged(static_cast<int>(row), column);
+            }
+            if (!ok) {
+              ++messageCount_;
+              results_->setTabText(results_->indexOf(memo_), QString("Messages (%1)").arg(messageCount_));
+              AddMemoLine(message);
+              AddMemoLine(QString());
+              SetMemoRed(true);
+            }
+            emit EditSettled(ok);
+          });
   thread_->start();
   UpdateCommands();
 }
@@ -407,6 +421,12 @@ void TSqlForm::OnResultStarted(int runId, std::shared_ptr<TQueryResult> result) 
     QMetaObject::invokeMethod(worker_, [w = worker_, runId, rows] { w->Fetch(runId, rows); });
   });
   connect(grid, &TPanDBGrid::CopyWanted, this, [this, grid] { CopyFromGrid(grid); });
+  connect(model, &TResultModel::EditWanted, this, [this, model](int row, int column, const QString& text) {
+    // The worker takes the update after the statement that runs now.
+    QMetaObject::invokeMethod(worker_, [w = worker_, result = model->SharedResult(), row, column, text] {
+      w->UpdateCell(result, row, column, text);
+    });
+  });
   connect(grid, &TPanDBGrid::LongValueClicked, this,
           [this](const QString& text) { (new TTextViewerForm(text, this))->show(); });
   results_->insertTab(results_->count() - 1, grid, QString("Result %1").arg(index));

@@ -92,6 +92,8 @@ class TSqlForm : public QWidget {
  signals:
   // The run has settled: it finished, or paused on a result with more rows.
   void RunSettled();
+  // An edit of a grid cell reached the table (ok) or was refused.
+  void EditSettled(bool ok);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
