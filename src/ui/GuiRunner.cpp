@@ -75,6 +75,7 @@ void InstallGuiRunner(int& argc, char** argv) {
     }
     batchFileCreator.Dialog = nullptr;
     SetWizardLauncher(nullptr);
+    SetQueryExportLauncher(nullptr);
     SetSessionUserInterface(nullptr);
     TSessionManager::SetInstance(nullptr);
     source->GetLogon().ShowError = nullptr;

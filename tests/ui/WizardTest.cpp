@@ -28,6 +28,7 @@
 #include "services/SettingsStore.h"
 #include "source/DBLogon.h"
 #include "source/DBObjectFactory.h"
+#include "source/QuerySourceOptions.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "ui/FileNameEdit.h"
@@ -282,6 +283,27 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WizardKinds, ::testing::ValuesIn(Kinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- pages and navigation ----
+
+// The query window's text starts a query export: the wizard opens on it and
+// its session exports exactly that text.
+TEST_F(WizardTest, QueryExportStartsWithTheQueryWindowsText) {
+  DemoServer server;
+  LogOn(server.Port());
+  auto options = TConvertTypeOptions::FromConvertType("QueryToSelectFile");
+  options->DestType = "Csv";
+  const std::string sql = "select CustomerID, City from dbo.Customers\r\nwhere CustomerID < 3";
+  auto wizard = NewQueryExportWizard(std::move(options), sql);
+  Drive(*wizard, [&] {
+    QWidget* page = wizard->Pages()[0];
+    EXPECT_EQ(Child<QPlainTextEdit>(page, "edtSql")->toPlainText().toStdString(),
+              "select CustomerID, City from dbo.Customers\nwhere CustomerID < 3");
+    Click(page, "btnNext");
+    ASSERT_TRUE(wizard->DestPage()->isVisible()) << messages_.Last();
+    auto* query = dynamic_cast<TQuerySourceOptions*>(wizard->Session().SourceSet().SourceOptions());
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->QueryOptions().Sql, sql);
+  });
+}
 
 TEST_F(WizardTest, StepsCaptionsAndNavigationFollowTheShape) {
   DemoServer server;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -385,7 +386,24 @@ std::unique_ptr<TConvertWizard> NewWizard(std::unique_ptr<TConvertTypeOptions> o
   return wizard;
 }
 
+std::unique_ptr<TConvertWizard> NewQueryExportWizard(std::unique_ptr<TConvertTypeOptions> options,
+                                                     const std::string& sql) {
+  std::unique_ptr<TConvertWizard> wizard = NewWizard(std::move(options));
+  // Typed into the page's editor as the user would, so the page's own
+  // rules (sample, column map) take it from there.
+  if (auto* editor = wizard->Pages().front()->findChild<QPlainTextEdit*>("edtSql"))
+    editor->setPlainText(Q(sql).replace("\r\n", "\n"));
+  return wizard;
+}
+
 void InstallWizardLauncher() {
+  SetQueryExportLauncher([](QWidget* owner, std::unique_ptr<TConvertTypeOptions> options, const std::string& sql) {
+    try {
+      NewQueryExportWizard(std::move(options), sql)->RunNew();
+    } catch (const std::exception& e) {
+      ErrorMessage(owner, Q(e.what()));
+    }
+  });
   SetWizardLauncher([](QWidget* owner, std::unique_ptr<TConvertTypeOptions> options, const std::string& file) {
     try {
       std::unique_ptr<TConvertWizard> wizard = NewWizard(std::move(options));

@@ -169,6 +169,10 @@ class TNToNWizard : public TNTo1Wizard {
 
 // The wizard of the options' shape, built.
 std::unique_ptr<TConvertWizard> NewWizard(std::unique_ptr<TConvertTypeOptions> options);
+// A query export wizard whose query page starts with `sql` (the text of a
+// query window).
+std::unique_ptr<TConvertWizard> NewQueryExportWizard(std::unique_ptr<TConvertTypeOptions> options,
+                                                     const std::string& sql);
 
 // Makes the main window's export and session commands run the wizards.
 void InstallWizardLauncher();
