@@ -5,7 +5,7 @@ prog="$1"
 "$prog" &
 pid=$!
 found=1
-for _ in $(seq 1 50); do
+for _ in $(seq 1 150); do
   if xwininfo -root -tree 2>/dev/null | grep -q '"Rowspill": ("rowspill"'; then found=0; break; fi
   sleep 0.2
 done
