@@ -15,10 +15,10 @@ out=${1:-"$root/docs/screenshots"}
 for tool in xvfb-run sqlite3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$0: $tool is needed (scripts/bootstrap.sh installs it)" >&2; exit 1; }
 done
-if [ ! -x build/bin/rowspill ] || [ ! -x build/bin/sampleserver ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)" --target rowspill sampleserver
-fi
+# Always built: pictures of an older binary would show windows that are no
+# longer there.
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target rowspill sampleserver
 
 work=$(mktemp -d /tmp/rowspill-screenshots.XXXXXX)
 server=

@@ -51,42 +51,23 @@ start_server() {
   pid=$!
   for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
-  cat > "$work/similar.uls" <<SESSION
+  # The two sessions differ only in their kind and destination.
+  write_session "$work/similar.uls" TableSetToSelectFile Csv "MapColumns=0
+DestFile=$work/out/similar/all.csv"
+  write_session "$work/many.ula" TableSetToSelectFileSet CsvSet "DestFolder=$work/out/many"
+}
+
+# write_session FILE CONVERT_TYPE DEST_TYPE DESTINATION_LINES
+write_session() {
+  cat > "$1" <<SESSION
 [Unload]
-ConvertType=TableSetToSelectFile
+ConvertType=$2
 SourceType=TableSet
-DestType=Csv
+DestType=$3
 SourceSchema=dbo
 ShowViews=0
 SelectedItems=$items
-MapColumns=0
-DestFile=$work/out/similar/all.csv
-Encoding=UTF-8
-DestDelimiter=,
-DestQuotedBy="
-DestQuotedNumber=0
-DestHeader=0
-FileType=csv
-LoadRowsType=All
-ErrorsToAllow=0
-[SourceDB]
-Server=127.0.0.1
-Port=$port
-Authentication=SQL Server Authentication
-Username=bench
-Database=Many
-PasswordEncrypted=0
-Password=bench
-SESSION
-  cat > "$work/many.ula" <<SESSION
-[Unload]
-ConvertType=TableSetToSelectFileSet
-SourceType=TableSet
-DestType=CsvSet
-SourceSchema=dbo
-ShowViews=0
-SelectedItems=$items
-DestFolder=$work/out/many
+$4
 Encoding=UTF-8
 DestDelimiter=,
 DestQuotedBy="

@@ -142,6 +142,21 @@ class TConvertSessionExecutor::TWorker : public TLogCapture {
     converter_.Item = &session_->Item();
   }
 
+  // Adds workers with connections of their own to `workers` until it holds
+  // `count`; when a connection cannot be opened, the run goes on with those
+  // it has and the log says so (`what` names the connections).
+  static void Open(std::vector<std::unique_ptr<TWorker>>& workers, size_t count, TDBObjectFactory& factory,
+                   TConvertSession& main, const std::string& what) {
+    if (workers.size() >= count) return;
+    try {
+      TSessionCopyFile copy(main);
+      while (workers.size() < count) workers.push_back(std::make_unique<TWorker>(factory, main, copy.Path()));
+    } catch (const std::exception& e) {
+      LogRunWarning("Only " + IntToStr(static_cast<int>(workers.size())) + " of " + IntToStr(static_cast<int>(count)) +
+                    " " + what + " could be opened (" + e.what() + "); the run goes on with those.");
+    }
+  }
+
   void Captured(TLogger& logger, TLogLevel level, const std::string& text) override {
     current_->push_back(TKeptLine{&logger, level, text});
   }
@@ -190,17 +205,7 @@ bool TConvertSessionExecutor::ConvertAllParallel(const std::function<void(const 
 
   std::vector<std::unique_ptr<TWorker>> workers;
   workers.push_back(std::make_unique<TWorker>(main));
-  const int wanted = std::min(Parallel, ItemCount);
-  if (wanted > 1) {
-    try {
-      TSessionCopyFile copy(main);
-      while (static_cast<int>(workers.size()) < wanted)
-        workers.push_back(std::make_unique<TWorker>(*factory, main, copy.Path()));
-    } catch (const std::exception& e) {
-      LogRunWarning("Only " + IntToStr(static_cast<int>(workers.size())) + " of " + IntToStr(wanted) +
-                    " parallel connections could be opened (" + e.what() + "); the run goes on with those.");
-    }
-  }
+  TWorker::Open(workers, static_cast<size_t>(std::min(Parallel, ItemCount)), *factory, main, "parallel connections");
 
   struct TSlot {
     TKeptLines Lines;
@@ -309,15 +314,8 @@ bool TConvertSessionExecutor::ConvertAllReadingAhead(const std::function<void(co
   if (!factory || !factory->GetConnection().Connected()) return false;
 
   std::vector<std::unique_ptr<TWorker>> helpers;
-  const int wanted = std::min(Parallel, ItemCount) - 1;
-  try {
-    TSessionCopyFile copy(main);
-    while (static_cast<int>(helpers.size()) < wanted)
-      helpers.push_back(std::make_unique<TWorker>(*factory, main, copy.Path()));
-  } catch (const std::exception& e) {
-    LogRunWarning("Only " + IntToStr(static_cast<int>(helpers.size())) + " of " + IntToStr(wanted) +
-                  " connections for reading ahead could be opened (" + e.what() + "); the run goes on with those.");
-  }
+  TWorker::Open(helpers, static_cast<size_t>(std::min(Parallel, ItemCount) - 1), *factory, main,
+                "connections for reading ahead");
   if (helpers.empty()) return false;
 
   TPrefetchBoard board(static_cast<int>(helpers.size()));

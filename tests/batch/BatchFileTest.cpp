@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "DemoSessionSetup.h"
 #include "base/IniFile.h"
 #include "batch/BatchFileCreator.h"
 #include "source/LogonOption.h"
@@ -171,27 +172,13 @@ TEST(BatchFile, ProposedNamesChangeOnlyTheFinalExtension) {
 // The whole path: the logon goes into the session file, the script runs
 // the real program headless, and the export arrives.
 TEST(BatchFile, CreatedScriptExportsFromTheServer) {
-  SampleServer server;
-  server.AddLogin("demo", "demo");
-  server.ExecSqlite("Demo", "dbo", ReadFileBytes(ROWSPILL_SOURCE_DIR "/examples/demo/Demo.dbo.sql"));
-  server.Start();
   TempDir dir;
   const fs::path folder = dir.Path() / "my $sessions 'n `stuff`";
-  fs::create_directories(folder);
   // The example session without its logon section: the batch dialog writes it.
-  std::string text = ReadFileBytes(ROWSPILL_SOURCE_DIR "/examples/sessions/customers.uld");
-  text = text.substr(0, text.find("[SourceDB]"));
-  text = std::regex_replace(text, std::regex("DestFile=output/"), "DestFile=" + folder.string() + "/out/");
-  const std::string session = (folder / "customers.uld").string();
-  WriteFileBytes(session, text);
+  TDemoSessionSetup demo(folder);
+  const std::string& session = demo.Session;
+  TMsSqlDBLogonOption& logon = demo.Logon;
 
-  TMsSqlDBLogonOption logon;
-  logon.Server = "127.0.0.1";
-  logon.Port = std::to_string(server.Port());
-  logon.Database = "Demo";
-  logon.Authentication = TMsSqlDBLogonOption::ServerAuthentication;
-  logon.Username = "demo";
-  logon.Password = "demo";
   TLogonBatchFileCreator creator;
   creator.SourceLogon = &logon;
   creator.Dialog = [](TLogonBatchOptions& o) {

@@ -7,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "DemoSessionSetup.h"
 #include "base/Errors.h"
 #include "base/StrUtils.h"
 #include "batch/BatchOptions.h"
@@ -131,25 +132,11 @@ TTaskRunState WaitForResult(TTaskScheduler& s, const TScheduledTask& task, std::
 TEST(TaskRunState, ScheduledBatchFileExportsWhenRunNowAndFromItsCrontabLine) {
   CrontabSandbox sandbox;
   if (!sandbox.Ready()) GTEST_SKIP() << sandbox.Reason();
-  SampleServer server;
-  server.AddLogin("demo", "demo");
-  server.ExecSqlite("Demo", "dbo", ReadFileBytes(ROWSPILL_SOURCE_DIR "/examples/demo/Demo.dbo.sql"));
-  server.Start();
   TempDir dir;
   const fs::path folder = dir.Path() / "nightly 'runs'";
-  fs::create_directories(folder);
-  std::string text = ReadFileBytes(ROWSPILL_SOURCE_DIR "/examples/sessions/customers.uld");
-  text = text.substr(0, text.find("[SourceDB]"));
-  text = std::regex_replace(text, std::regex("DestFile=output/"), "DestFile=" + folder.string() + "/out/");
-  const std::string session = (folder / "customers.uld").string();
-  WriteFileBytes(session, text);
-  TMsSqlDBLogonOption logon;
-  logon.Server = "127.0.0.1";
-  logon.Port = std::to_string(server.Port());
-  logon.Database = "Demo";
-  logon.Authentication = TMsSqlDBLogonOption::ServerAuthentication;
-  logon.Username = "demo";
-  logon.Password = "demo";
+  TDemoSessionSetup demo(folder);
+  const std::string& session = demo.Session;
+  TMsSqlDBLogonOption& logon = demo.Logon;
   TLogonBatchOptions o;
   o.SourceLogon = &logon;
   o.ProgramPath = ROWSPILL_PROGRAM;

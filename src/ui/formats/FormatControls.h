@@ -16,24 +16,6 @@ class QWidget;
 
 namespace rowspill {
 
-// Quiets a view's events for a scope and can nest: only the outermost
-// guard turns them back on, so a fill inside a load stays quiet.
-class TQuietView {
- public:
-  explicit TQuietView(TDataConvertView* view) : view_(view), was_(view && view->EventsDisabled()) {
-    if (view_ && !was_) view_->DisableEvents();
-  }
-  ~TQuietView() {
-    if (view_ && !was_) view_->EnableEvents();
-  }
-  TQuietView(const TQuietView&) = delete;
-  TQuietView& operator=(const TQuietView&) = delete;
-
- private:
-  TDataConvertView* view_;
-  bool was_;
-};
-
 template <typename W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));

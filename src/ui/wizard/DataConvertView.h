@@ -73,17 +73,20 @@ class TDataConvertView {
 // Loading between DisableEvents and EnableEvents, also when it fails.
 class TEventsDisabled {
  public:
-  explicit TEventsDisabled(TDataConvertView* view) : view_(view) {
-    if (view_) view_->DisableEvents();
+  // Nests: only the outermost guard turns the events back on, so a fill
+  // inside a load stays quiet.
+  explicit TEventsDisabled(TDataConvertView* view) : view_(view), was_(view && view->EventsDisabled()) {
+    if (view_ && !was_) view_->DisableEvents();
   }
   ~TEventsDisabled() {
-    if (view_) view_->EnableEvents();
+    if (view_ && !was_) view_->EnableEvents();
   }
   TEventsDisabled(const TEventsDisabled&) = delete;
   TEventsDisabled& operator=(const TEventsDisabled&) = delete;
 
  private:
   TDataConvertView* view_;
+  bool was_;
 };
 
 }  // namespace rowspill

@@ -161,7 +161,7 @@ void TExcelExportController::SaveOwn() {
 }
 
 void TExcelExportController::LoadOwn() {
-  TQuietView off(View.get());
+  TEventsDisabled off(View.get());
   TExcelExportOptions& o = Options();
   ExcelView().AddSheetName(o.SheetName);
   if (o.RecordLimit > 0) ExcelView().Records.SetValue(o.RecordLimit);
@@ -175,7 +175,7 @@ void TExcelExportController::FileNameChanged(const std::string& fileName) {
   TFileExportController::FileNameChanged(fileName);
   if (!View || !changed) return;
   {
-    TQuietView off(View.get());
+    TEventsDisabled off(View.get());
     ExcelView().SetFileName(fileName);
   }
   if (Model) SaveOwn();
@@ -242,7 +242,7 @@ void TExcelSetExportController::SaveOwn() {
 }
 
 void TExcelSetExportController::LoadOwn() {
-  TQuietView off(View.get());
+  TEventsDisabled off(View.get());
   TExcelFolderContainOptions& o = Options();
   auto& p = SetView().Package;
   if (!o.DestFolder.empty()) p.edtDataFolder->SetText(Q(o.DestFolder));

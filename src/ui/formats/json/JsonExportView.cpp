@@ -60,7 +60,7 @@ void TJsonExportController::SaveOwn() {
 }
 
 void TJsonExportController::LoadOwn() {
-  TQuietView off(View.get());
+  TEventsDisabled off(View.get());
   TJsonExportOptions& o = Options();
   auto& p = JsonView().Package;
   // A layout word from a hand-written session stays what it was.
@@ -84,7 +84,7 @@ void TJsonExportController::SourceChanged(TSourceOptions* source) {
   table_ = source->ItemTableName;
   if (first) return;
   {
-    TQuietView off(View.get());
+    TEventsDisabled off(View.get());
     p.edtArrayName->setText(Q(table_));
   }
   SaveOwn();

@@ -65,7 +65,7 @@ std::string TSqlExportView::UpdateKey() const {
 
 void TSqlExportView::FillModes() {
   if (SetPage()) return;
-  TQuietView off(this);
+  TEventsDisabled off(this);
   const QString chosen = Package.cbbMode->currentText();
   Package.cbbMode->clear();
   for (const std::string& mode : SqlModesFor(DBType())) Package.cbbMode->addItem(Q(mode));
@@ -76,7 +76,7 @@ void TSqlExportView::FillModes() {
 
 void TSqlExportView::FillKeys() {
   if (SetPage() || keyIsText_) return;
-  TQuietView off(this);
+  TEventsDisabled off(this);
   Package.cbbUpdateKey->clear();
   for (const std::string& name : IncludedDestColumns(Package.grdFields)) Package.cbbUpdateKey->addItem(Q(name));
   // The chosen key comes back when its column does, so refilling while the
@@ -87,7 +87,7 @@ void TSqlExportView::FillKeys() {
 void TSqlExportView::SetKey(const std::string& key) {
   key_ = key;
   if (keyIsText_) {
-    TQuietView off(this);
+    TEventsDisabled off(this);
     Package.edtUpdateKey->setText(Q(key));
   } else {
     FillKeys();
@@ -143,7 +143,7 @@ void TSqlExportController::SaveOwn() {
 }
 
 void TSqlExportController::LoadOwn() {
-  TQuietView off(View.get());
+  TEventsDisabled off(View.get());
   TSqlExportOptions& o = Options();
   auto& v = SqlView();
   auto& p = v.Package;
@@ -171,7 +171,7 @@ void TSqlExportController::SourceChanged(TSourceOptions* source) {
   table_ = source->ItemTableName;
   if (first) return;
   {
-    TQuietView off(View.get());
+    TEventsDisabled off(View.get());
     p.edtTableName->setText(Q(table_));
   }
   SaveOwn();

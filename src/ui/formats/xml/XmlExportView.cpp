@@ -63,7 +63,7 @@ void TXmlExportController::SaveOwn() {
 }
 
 void TXmlExportController::LoadOwn() {
-  TQuietView off(View.get());
+  TEventsDisabled off(View.get());
   TXmlExportOptions& o = Options();
   auto& p = XmlView().Package;
   if (p.edtRootName) p.edtRootName->setText(Q(o.RootName));
@@ -89,7 +89,7 @@ void TXmlExportController::SourceChanged(TSourceOptions* source) {
   TXmlExportOptions names;
   names.SetTableName(table_);
   {
-    TQuietView off(View.get());
+    TEventsDisabled off(View.get());
     p.edtRootName->setText(Q(names.RootName));
     p.edtRecordName->setText(Q(names.RecordName));
   }
