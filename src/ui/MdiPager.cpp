@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -49,6 +50,9 @@ QWidget* TMDIPager::OpenChild(const std::function<QWidget*()>& make, const QStri
   child->setWindowTitle(title);
   QMdiSubWindow* window = area_->addSubWindow(child);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  // Without an icon of its own a maximised child shows the toolkit's logo
+  // in the menu bar.
+  window->setWindowIcon(area_->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   windows_.emplace_back(window);
   connect(window, &QObject::destroyed, this, [this, window] { Removed(window); });
   const int index = tabBar_->addTab(title);

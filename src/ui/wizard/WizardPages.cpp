@@ -242,6 +242,10 @@ TSaveFileDlg::TSaveFileDlg(const QString& className, bool folder, QWidget* paren
   grid->setColumnWidth(3, 140);
   grid->setColumnWidth(4, 80);
   grid->horizontalHeader()->setStretchLastSection(false);
+  // The date format takes the room left, so the grid fills the page and a
+  // long format stays on one line.
+  grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+  grid->setWordWrap(false);
   if (!folder) grid->setColumnHidden(5, true);
   Body()->addWidget(grid, 1);
   auto* row = new QHBoxLayout;
@@ -249,6 +253,10 @@ TSaveFileDlg::TSaveFileDlg(const QString& className, bool folder, QWidget* paren
   row->addWidget(Button("btnSelectNone", "Select None", this));
   row->addStretch(1);
   Body()->addLayout(row);
+  // Takes the room of a hidden column grid (a folder page without "Map
+  // Columns For Similar Files"), so the rows above keep their places; the
+  // grid's own stretch wins while it shows.
+  Body()->addStretch(0);
 }
 
 TItemMapDlg::TItemMapDlg(QWidget* parent) : TWizardDlg("TItemMapDlg", parent) {
@@ -322,8 +330,12 @@ TConvertDlg::TConvertDlg(const QString& className, bool all, QWidget* parent) : 
     p->setMinimumWidth(48);
     row->addWidget(p);
     Body()->addLayout(row);
-    Body()->addWidget(Label(message, "", this));
-    Body()->addWidget(Label(notify, "", this));
+    // Long file names wrap instead of widening the page.
+    for (const char* name : {message, notify}) {
+      QLabel* label = Label(name, "", this);
+      label->setWordWrap(true);
+      Body()->addWidget(label);
+    }
   };
   if (all) addBar("pbBatch", "lblBatchPercent", "lblBatchMessage", "lblBatchNotify");
   addBar("pbConvert", "lblPercent", "lblMessage", "lblNotify");
