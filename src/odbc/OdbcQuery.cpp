@@ -141,7 +141,11 @@ bool TOdbcQuery::StartBatch(const std::string& batch,
   if (!connection_->Connected()) throw EDatabaseError("Connection is not open");
   onError_ = onError;
   execConnection_ = &connection_->FreeConnection();
-  stmt_ = execConnection_->NewStatementHandle();
+  {
+    void* stmt = execConnection_->NewStatementHandle();
+    std::lock_guard<std::mutex> guard(stmtLock_);
+    stmt_ = stmt;
+  }
   SQLRETURN rc = SQLExecDirect(H(stmt_), reinterpret_cast<SQLCHAR*>(const_cast<char*>(batch.data())),
                                static_cast<SQLINTEGER>(batch.size()));
   for (;;) {
@@ -683,9 +687,13 @@ void TOdbcQuery::ReleaseStatement() {
   pendingError_.clear();
   pendingState_.clear();
   if (stmt_ != nullptr) {
-    SQLFreeStmt(H(stmt_), SQL_CLOSE);
-    SQLFreeHandle(SQL_HANDLE_STMT, H(stmt_));
-    stmt_ = nullptr;
+    void* stmt = stmt_;
+    {
+      std::lock_guard<std::mutex> guard(stmtLock_);
+      stmt_ = nullptr;
+    }
+    SQLFreeStmt(H(stmt), SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, H(stmt));
   }
   if (holdsResult_) {
     holdsResult_ = false;
@@ -698,6 +706,11 @@ void TOdbcQuery::Cancel() {
   OnBatchEnd = nullptr;
   if (stmt_ != nullptr && !eof_) SQLCancel(H(stmt_));
   Close();
+}
+
+void TOdbcQuery::Interrupt() {
+  std::lock_guard<std::mutex> guard(stmtLock_);
+  if (stmt_ != nullptr) SQLCancel(H(stmt_));
 }
 
 void TOdbcQuery::Close() {

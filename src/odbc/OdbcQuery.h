@@ -3,7 +3,7 @@
 // cursor, column-wise bound buffers) and hands out each value of the current
 // row as text or bytes without allocating.
 //
-// Not thread-safe. Does not own the connection, which must outlive the query.
+// Not thread-safe, except Interrupt(). Does not own the connection, which must outlive the query.
 // The statement runs on the connection's FreeConnection(): the connection
 // itself, or its spare while another result of it is still being read.
 // Text and byte views stay valid until Next(), Close() or the next call for
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,10 @@ class TOdbcQuery {
   // Cancels a result that is still being read (the server stops sending
   // it), drops what the batch would still run and closes the statement.
   void Cancel();
+  // Any thread: the statement under way (running or sending its result)
+  // fails soon with the driver's cancel error. Nothing happens when no
+  // statement is under way.
+  void Interrupt();
   // Reads the rest of the open result's batch (further results are passed
   // over, errors of its later statements go to the batch's onError) and then
   // calls OnBatchEnd; the query ends past its last row. Raises what Next()
@@ -138,6 +143,7 @@ class TOdbcQuery {
   TOdbcConnection* connection_ = nullptr;
   TOdbcConnection* execConnection_ = nullptr;
   void* stmt_ = nullptr;
+  std::mutex stmtLock_;  // guards stmt_ against Interrupt() while it changes
   bool holdsResult_ = false;
   int fetchRows_ = 50;
   size_t blockRows_ = 1;

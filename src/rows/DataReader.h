@@ -35,6 +35,9 @@ class TDataReader {
   // of a live result drops it instead of reading it to its end. Close
   // still follows.
   virtual void Abandon() {}
+  // Any thread: makes a read under way on the reader's own thread fail
+  // soon (someone is waiting to close). The base does nothing.
+  virtual void Interrupt() {}
   virtual void Reopen() { Open(); }
   // Opens for a sample of the first n rows; the base ignores n.
   virtual void OpenFirst(int n);

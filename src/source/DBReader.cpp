@@ -384,6 +384,8 @@ void TUniDBReader::Abandon() {
   query_->Cancel();
 }
 
+void TUniDBReader::Interrupt() { query_->Interrupt(); }
+
 void TUniDBReader::Close() {
   FieldNames.Clear();
   spool_.reset();

@@ -67,6 +67,7 @@ class TUniDBReader : public TDBReader {
   // Cancels the statement under way: the rest of its result and of its
   // script is not read.
   void Abandon() override;
+  void Interrupt() override;
   void OpenFirst(int n) override;
   void GotoIndex(int row) override;
   bool HasNext() override;

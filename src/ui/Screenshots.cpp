@@ -54,6 +54,13 @@ void Settle(int ms = 400) {
   }
 }
 
+// Samples and sessions load in the background: wait until no page waits.
+void SettleWizard(const TConvertWizard& wizard) {
+  QElapsedTimer t;
+  t.start();
+  while (wizard.Busy() && t.elapsed() < 30000) Settle(50);
+}
+
 void Save(QWidget* w, const QString& name) {
   w->raise();
   w->activateWindow();
@@ -238,8 +245,10 @@ void WizardScreenshots() {
     source->show();
     auto* table = source->findChild<QComboBox*>("cbbSourceTable");
     table->setCurrentIndex(table->findText("Customers"));
+    SettleWizard(*wizard);
     Save(source, "wizard-source.png");
     source->NextButton()->click();
+    SettleWizard(*wizard);
     Save(wizard->DestPage(), "wizard-target.png");
     wizard->DestPage()->NextButton()->click();
     Save(wizard->SummaryPage(), "wizard-summary.png");
@@ -269,8 +278,9 @@ void FormatPageScreenshots() {
         source->show();
         Settle();
         if (auto* table = source->findChild<QComboBox*>("cbbSourceTable")) table->setCurrentIndex(table->findText("Orders"));
-        Settle();
+        SettleWizard(*wizard);
         source->NextButton()->click();
+        SettleWizard(*wizard);
         Save(wizard->DestPage(), Q("target-" + LowerCase(destType) + ".png"));
         wizard->ClosePages(nullptr);
       } catch (const std::exception& e) {

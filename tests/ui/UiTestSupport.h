@@ -52,4 +52,8 @@ bool WaitFor(F condition, int ms = 30000) {
   return QTest::qWaitFor(condition, ms);
 }
 
+// Waits while the wizard page holding `widget` reads in the background (a
+// sample, a session); false on time-out.
+bool WaitWhilePageBusy(QWidget* widget, int ms = 30000);
+
 }  // namespace rowspill::test

@@ -60,8 +60,10 @@ T* Child(QWidget* page, const char* name) {
   return w;
 }
 
+// Clicks, then waits for what the click reads in the background.
 void Click(QWidget* page, const char* name) {
   if (auto* b = Child<QPushButton>(page, name)) b->click();
+  EXPECT_TRUE(WaitWhilePageBusy(page));
 }
 
 int RowOf(QTableWidget* grid, int column, const QString& text) {
@@ -102,6 +104,8 @@ class WizardTest : public ::testing::Test {
   // leave open is closed, so a failed step never hangs the suite.
   void Drive(TConvertWizard& wizard, const std::function<void()>& steps, const std::string& sessionFile = {}) {
     QTimer::singleShot(0, [&] {
+      // An opened session loads in the background first.
+      EXPECT_TRUE(WaitFor([&] { return !wizard.Busy(); }));
       steps();
       if (wizard.Running()) {
         wizard.StopRun();
@@ -159,6 +163,7 @@ void PickTable(TConvertWizard& w, const char* table) {
   auto* list = Child<QComboBox>(w.Pages()[0], "cbbSourceTable");
   list->setCurrentIndex(list->findText(table));
   ASSERT_GE(list->currentIndex(), 0) << table;
+  ASSERT_TRUE(WaitWhilePageBusy(list));
 }
 
 void PickItems(TConvertWizard& w, const QStringList& tables) {
@@ -556,6 +561,144 @@ TEST_F(SlowServerTest, ClosingWhileRunningStopsTheRunAndClosesAfterIt) {
   EXPECT_TRUE(wizard->Closed());
   EXPECT_FALSE(wizard->Running());
   QApplication::setApplicationDisplayName("Rowspill");
+}
+
+// ---- reading samples and sessions in the background ----
+
+// Counts timer ticks: the main thread's event loop keeps running.
+class TickCounter {
+ public:
+  TickCounter() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { ++Ticks; });
+    timer_.start(10);
+  }
+  int Ticks = 0;
+
+ private:
+  QTimer timer_;
+};
+
+bool ShowsBusy(TWizardDlg* page, const QString& text) {
+  auto* label = page->findChild<QLabel*>("lblBusy");
+  return page->Busy() && label && label->isVisible() && label->text() == text && !page->NextButton()->isEnabled();
+}
+
+TEST_F(SlowServerTest, PickingATableReadsItsSampleWhileTheWindowKeepsAnswering) {
+  LogOn(server_.Port());
+  auto wizard = Make("TableToSelectFile", "Csv");
+  Drive(*wizard, [&] {
+    TWizardDlg* page = wizard->Pages()[0];
+    auto* list = Child<QComboBox>(page, "cbbSourceTable");
+    list->setFocus();
+    TickCounter ticks;
+    list->setCurrentIndex(list->findText("Big"));
+    // The pick returned before the sample arrived.
+    EXPECT_TRUE(ShowsBusy(page, "Reading the sample rows..."));
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_TRUE(page->CancelButton()->isEnabled());
+    ASSERT_TRUE(WaitWhilePageBusy(page));
+    EXPECT_GT(ticks.Ticks, 5);
+    auto* sample = Child<QTableWidget>(page, "grdData");
+    EXPECT_EQ(sample->rowCount(), 11);
+    EXPECT_EQ(sample->item(0, 1)->text(), "ID");
+    EXPECT_EQ(sample->item(1, 1)->text(), "1");
+    // The page takes input again where the user left it.
+    EXPECT_TRUE(page->NextButton()->isEnabled());
+    EXPECT_FALSE(page->BackButton()->isVisible());
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_FALSE(page->findChild<QLabel*>("lblBusy")->isVisible());
+  });
+}
+
+TEST_F(SlowServerTest, NextOnAnUnreadQueryWaitsForItsSampleBeforeTheTargetPage) {
+  LogOn(server_.Port());
+  auto wizard = Make("QueryToSelectFile", "Csv");
+  Drive(*wizard, [&] {
+    TWizardDlg* page = wizard->Pages()[0];
+    Child<QPlainTextEdit>(page, "edtSql")->setPlainText("select ID, Payload from Big where ID < 5");
+    page->NextButton()->click();
+    EXPECT_TRUE(ShowsBusy(page, "Reading the sample rows..."));
+    EXPECT_FALSE(wizard->DestPage()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return wizard->DestPage()->isVisible(); }));
+    EXPECT_FALSE(page->isVisible());
+    auto* fields = Child<QTableWidget>(wizard->DestPage(), "grdFields");
+    ASSERT_EQ(fields->rowCount(), 2);
+    EXPECT_EQ(fields->item(1, 1)->text(), "Payload");
+  });
+}
+
+TEST_F(SlowServerTest, ABadQueryIsReportedAndTheSourcePageStays) {
+  LogOn(server_.Port());
+  auto wizard = Make("QueryToSelectFile", "Csv");
+  Drive(*wizard, [&] {
+    TWizardDlg* page = wizard->Pages()[0];
+    Child<QPlainTextEdit>(page, "edtSql")->setPlainText("select ID from Nowhere");
+    Click(page, "btnNext");
+    EXPECT_NE(messages_.Last().find("Nowhere"), std::string::npos) << ::testing::PrintToString(messages_.Texts);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(wizard->DestPage()->isVisible());
+    EXPECT_TRUE(page->NextButton()->isEnabled());
+  });
+}
+
+TEST_F(SlowServerTest, CancelWhileASampleIsReadClosesTheWizardOnceTheReadHasReturned) {
+  LogOn(server_.Port());
+  auto wizard = Make("TableToSelectFile", "Csv");
+  bool openWhileReading = false;
+  Drive(*wizard, [&] {
+    TWizardDlg* page = wizard->Pages()[0];
+    auto* list = Child<QComboBox>(page, "cbbSourceTable");
+    list->setCurrentIndex(list->findText("Big"));
+    ASSERT_TRUE(page->Busy());
+    page->CancelButton()->click();
+    openWhileReading = page->isVisible() && !wizard->Closed();
+    ASSERT_TRUE(WaitFor([&] { return wizard->Closed(); }));
+    EXPECT_FALSE(page->Busy());
+  });
+  EXPECT_TRUE(openWhileReading);
+  EXPECT_TRUE(messages_.Texts.empty()) << messages_.Last();
+  // Nothing is left half-done on the connection: a new wizard reads a sample.
+  auto again = Make("TableToSelectFile", "Csv");
+  Drive(*again, [&] {
+    PickTable(*again, "Big");
+    EXPECT_EQ(Child<QTableWidget>(again->Pages()[0], "grdData")->rowCount(), 11);
+  });
+}
+
+TEST_F(SlowServerTest, OpeningASessionShowsTheSummaryPageWhileTheSessionLoads) {
+  LogOn(server_.Port());
+  const std::string file = dir_.File("big.uld");
+  WriteFileBytes(file, "[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+                       "SourceSchema=dbo\r\nSourceTable=Big\r\nDestFile=" + dir_.File("big.csv") + "\r\n");
+  auto wizard = Make("TableToSelectFile", "Csv");
+  bool busyAtFirst = false;
+  std::string summary;
+  QTimer::singleShot(0, [&] {
+    busyAtFirst = wizard->SummaryPage()->isVisible() && ShowsBusy(wizard->SummaryPage(), "Opening the session...");
+    EXPECT_TRUE(WaitWhilePageBusy(wizard->SummaryPage()));
+    summary = Child<QPlainTextEdit>(wizard->SummaryPage(), "memSummary")->toPlainText().toStdString();
+    EXPECT_EQ(Child<QComboBox>(wizard->Pages()[0], "cbbSourceTable")->currentText(), "Big");
+    wizard->ClosePages(nullptr);
+  });
+  wizard->OpenSession(file);
+  EXPECT_TRUE(busyAtFirst);
+  EXPECT_NE(summary.find("Big"), std::string::npos) << summary;
+}
+
+TEST_F(WizardTest, ASessionFileThatDoesNotLoadIsReportedAndClosesTheWizard) {
+  DemoServer server;
+  LogOn(server.Port());
+  const std::string file = dir_.File("broken.uld");
+  WriteFileBytes(file, "[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Csv\r\n"
+                       "SourceSchema=dbo\r\nSourceTable=Customers\r\nFields=OnlyAName\r\n");
+  auto wizard = Make("TableToSelectFile", "Csv");
+  QTimer::singleShot(30000, [&] {
+    if (!wizard->Closed()) wizard->ClosePages(nullptr);
+  });
+  wizard->OpenSession(file);
+  EXPECT_TRUE(wizard->Closed());
+  EXPECT_NE(messages_.Last().find("Parse Fields Error"), std::string::npos) << messages_.Last();
 }
 
 }  // namespace

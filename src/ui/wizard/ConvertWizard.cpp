@@ -105,6 +105,8 @@ void TConvertSessionViewConfiguration::DestChanged() {
 TConvertWizard::TConvertWizard(std::unique_ptr<TConvertTypeOptions> options) : options_(std::move(options)) {}
 
 TConvertWizard::~TConvertWizard() {
+  // Work a page runs in the background uses the session.
+  for (auto& page : pages_) page->WaitIdle();
   // The run, its controllers and their controls go before the pages.
   configuration_.reset();
   session_.reset();
@@ -229,16 +231,40 @@ void TConvertWizard::RunNew() {
 
 void TConvertWizard::OpenSession(const std::string& fileName) {
   GlobalLog().Debug("Load session file: " + fileName);
-  configuration_->Agent().LoadSession(fileName);
-  ShowOpenedSession();
-}
-
-void TConvertWizard::ShowOpenedSession() {
-  ShowSummary();
   closed_ = false;
   summaryPage_->show();
   summaryPage_->raise();
+  // Loading reads the source's sample: the summary page waits for it while
+  // the window keeps painting; the controls are filled afterwards.
+  TSourceOptions* source = session_->SourceSet().SourceOptions();
+  summaryPage_->RunBusy(
+      "Opening the session...", [this, fileName] { session_->LoadFromFile(fileName); },
+      [this] {
+        try {
+          configuration_->Mapper().LoadSessionOptions();
+        } catch (const std::exception& e) {
+          ErrorMessage(summaryPage_, Q(e.what()));
+          ClosePages(nullptr);
+          return;
+        }
+        ShowOpenedSession();
+      },
+      [source] {
+        if (source && source->RawReader()) source->RawReader()->Interrupt();
+      },
+      [this](const std::string& error) {
+        ErrorMessage(summaryPage_, Q(error));
+        ClosePages(nullptr);
+      });
   if (!closed_) loop_.exec();
+}
+
+void TConvertWizard::ShowOpenedSession() { ShowSummary(); }
+
+bool TConvertWizard::Busy() const {
+  for (TWizardDlg* p : pageOrder_)
+    if (p->Busy()) return true;
+  return false;
 }
 
 TWizardDlg* TConvertWizard::VisiblePage() const {
@@ -335,8 +361,11 @@ void T1To1Wizard::SourceNext() {
   if (!source.Validate()) return;
   // A query typed but never shown is read now, so the column map is not
   // left empty.
-  if (auto* set = dynamic_cast<T1ItemSourceSetController*>(&source)) set->BeforeNext();
-  ShowPage(destPage_, sourcePage_);
+  auto next = [this] { ShowPage(destPage_, sourcePage_); };
+  if (auto* set = dynamic_cast<T1ItemSourceSetController*>(&source))
+    set->BeforeNext(next);
+  else
+    next();
 }
 
 void TNTo1Wizard::AddSourcePages() { sourcePage_ = AddPage(std::make_unique<TSelectSourceDBSchemaDlg>()); }
@@ -354,9 +383,19 @@ void TNTo1Wizard::SourceNext() {
   auto& source = static_cast<TNItemSourceSetController&>(*configuration_->SourceSet);
   source.ChoiceController().SaveAndNotify();
   if (!source.Validate()) return;
-  session_->SourceSet().ConfigOne(0);
-  source.SaveAndNotify();
-  ShowPage(destPage_, sourcePage_);
+  // The first item's sample feeds the column map; it is read while the
+  // page waits.
+  TSourceSetOptions& set = session_->SourceSet();
+  TSourceOptions* first = set.SourceOptions();
+  sourcePage_->RunBusy(
+      "Reading the sample rows...", [&set] { set.ConfigOne(0); },
+      [this, &source] {
+        source.SaveAndNotify();
+        ShowPage(destPage_, sourcePage_);
+      },
+      [first] {
+        if (first && first->RawReader()) first->RawReader()->Interrupt();
+      });
 }
 
 void TNToNWizard::AddItemMapPage() { itemMapPage_ = AddPage(std::make_unique<TItemMapDlg>()); }

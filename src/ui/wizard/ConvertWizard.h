@@ -74,8 +74,10 @@ class TConvertWizard {
   void Build();
   // Shows the first page; returns when the wizard has closed.
   void RunNew();
-  // Loads the session file into the session and every controller, then
-  // shows the summary page; returns when the wizard has closed.
+  // Shows the summary page while the session file is loaded into the
+  // session (in the background) and every controller; returns when the
+  // wizard has closed. A file that does not load is reported and closes
+  // the wizard.
   void OpenSession(const std::string& fileName);
 
   // Navigation and run commands (the pages' buttons call these).
@@ -97,6 +99,8 @@ class TConvertWizard {
   TWizardDlg* VisiblePage() const;
   bool Closed() const { return closed_; }
   bool Running() const;
+  // A page is waiting for work in the background (a sample, a session).
+  bool Busy() const;
 
  protected:
   explicit TConvertWizard(std::unique_ptr<TConvertTypeOptions> options);

@@ -17,6 +17,7 @@
 #include "source/SchemaChoiceOptions.h"
 #include "source/TableSourceOptions.h"
 #include "ui/UiTools.h"
+#include "ui/wizard/WizardPages.h"
 
 namespace rowspill {
 namespace {
@@ -75,6 +76,33 @@ void TSourceDataGridMapper::Fill(QTableWidget* grid, const TSourceOptions& sourc
     }
   }
   grid->setColumnWidth(0, metrics.horizontalAdvance("9999") + 14);
+}
+
+void TSourceController::ReadSampleThenClimb(QWidget* control, QObject* sender, std::function<void()> after) {
+  auto* page = control ? qobject_cast<TWizardDlg*>(control->window()) : nullptr;
+  if (!OnChange || !page) {
+    {
+      TBusyCursor busy;
+      NotifyChange(sender);
+    }
+    if (after) after();
+    return;
+  }
+  TDataConvertModel* model = Model;
+  auto* source = dynamic_cast<TSourceOptions*>(model);
+  QPointer<QObject> from(sender);
+  page->RunBusy(
+      "Reading the sample rows...",
+      [model] {
+        if (model) model->Refresh();
+      },
+      [this, from, after] {
+        if (OnChange) OnChange(from.data());
+        if (after) after();
+      },
+      [source] {
+        if (source && source->RawReader()) source->RawReader()->Interrupt();
+      });
 }
 
 // ---- schema ----
@@ -201,8 +229,7 @@ TTableSourceController::TTableSourceController() {
     Options().SetTableName(table);
     // A list refilled without the table shown before has nothing to read.
     if (table.empty()) return;
-    TBusyCursor busy;
-    NotifyChange(sender);
+    ReadSampleThenClimb(table_->TableView().Package.cbbSourceTable, sender);
   };
 }
 
@@ -256,16 +283,24 @@ void TSourceQueryController::LoadOwn() {
 TQuerySourceController::TQuerySourceController() {
   query_ = AddSub(std::make_unique<TSourceQueryController>());
   query_->OnChange = [this](QObject* sender) {
-    TBusyCursor busy;
-    NotifyChange(sender);
+    std::function<void()> after = std::move(afterRead_);
+    afterRead_ = nullptr;
+    ReadSampleThenClimb(static_cast<TSourceQueryView&>(*query_->View).Package.edtSql, sender, std::move(after));
   };
 }
 
-void TQuerySourceController::BeforeNext() {
+void TQuerySourceController::BeforeNext(std::function<void()> then) {
   auto& options = dynamic_cast<TQuerySourceOptions&>(*Model);
   const std::string shown = options.Sql();
   query_->SaveOwn();
-  if (options.Sql() != shown || options.OriginColumns.Empty()) query_->View->Changed(nullptr);
+  if (options.Sql() == shown && !options.OriginColumns.Empty()) {
+    then();
+    return;
+  }
+  afterRead_ = std::move(then);
+  query_->View->Changed(nullptr);
+  // Without a listener nothing was read and nothing will call back.
+  if (afterRead_) std::exchange(afterRead_, nullptr)();
 }
 
 void TQuerySourceController::InitUIForSubControllers() {

@@ -82,9 +82,16 @@ class TSourceController : public TDataConvertController {
  public:
   std::string ClassName() const override { return "TSourceController"; }
   // The page's "Next" is about to leave: a source whose text was edited
-  // without being read reads it now.
-  virtual void BeforeNext() {}
+  // without being read reads it now; `then` runs once the source is read
+  // (at once when there is nothing to read, never when reading fails).
+  virtual void BeforeNext(std::function<void()> then) { then(); }
   std::string SetType = "SetType1To1";
+
+ protected:
+  // NotifyChange with the sample read on a worker thread while the page
+  // of `control` waits (the window keeps painting and Cancel interrupts
+  // the read); then climbs and runs `after` on the main thread.
+  void ReadSampleThenClimb(QWidget* control, QObject* sender, std::function<void()> after = {});
 };
 
 // Schema, then table.
@@ -120,12 +127,13 @@ class TQuerySourceController : public TSourceController {
  public:
   TQuerySourceController();
   std::string ClassName() const override { return "TQuerySourceController"; }
-  void BeforeNext() override;
+  void BeforeNext(std::function<void()> then) override;
   void InitUIForSubControllers() override;
   void SetModel(TDataConvertModel* model) override;
 
  private:
   TSourceQueryController* query_;
+  std::function<void()> afterRead_;
 };
 
 // Wraps the source controller of the type and fills the sample grid after
@@ -134,7 +142,7 @@ class TShowDataSourceController : public TSourceController {
  public:
   explicit TShowDataSourceController(std::unique_ptr<TSourceController> origin);
   std::string ClassName() const override { return "TShowDataSourceController"; }
-  void BeforeNext() override { origin_->BeforeNext(); }
+  void BeforeNext(std::function<void()> then) override { origin_->BeforeNext(std::move(then)); }
   void InitUIForSubControllers() override;
   void SetModel(TDataConvertModel* model) override;
   // A loaded session shows its sample at once.
@@ -190,7 +198,7 @@ class T1ItemSourceSetController : public TSourceSetController {
  public:
   explicit T1ItemSourceSetController(std::unique_ptr<TSourceController> source);
   std::string ClassName() const override { return "T1ItemSourceSetController"; }
-  void BeforeNext() { source_->BeforeNext(); }
+  void BeforeNext(std::function<void()> then) { source_->BeforeNext(std::move(then)); }
   void InitUIForSubControllers() override;
   void SetModel(TDataConvertModel* model) override;
 

@@ -17,7 +17,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "base/Errors.h"
 #include "ui/FileNameEdit.h"
+#include "ui/UiTools.h"
 
 namespace rowspill {
 namespace {
@@ -83,14 +85,22 @@ TWizardDlg::TWizardDlg(const QString& className, QWidget* parent) : QDialog(pare
   steps_->setWordWrap(true);
   steps_->setSpacing(3);
   middle->addWidget(steps_);
-  body_ = new QVBoxLayout;
-  middle->addLayout(body_, 1);
+  // The page's own controls sit in one area so that busy work can switch
+  // them off together.
+  bodyArea_ = new QWidget(this);
+  body_ = new QVBoxLayout(bodyArea_);
+  body_->setContentsMargins(0, 0, 0, 0);
+  middle->addWidget(bodyArea_, 1);
   outer->addLayout(middle, 1);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   outer->addWidget(line);
   buttons_ = new QHBoxLayout;
+  busyText_ = new QLabel(this);
+  busyText_->setObjectName("lblBusy");
+  busyText_->hide();
+  buttons_->addWidget(busyText_);
   buttons_->addStretch(1);
   back_ = Button("btnBack", "Back", this);
   next_ = Button("btnNext", "Next", this);
@@ -136,9 +146,101 @@ std::vector<std::pair<std::string, std::string>> TWizardDlg::Steps() const {
 
 int TWizardDlg::SelectedStep() const { return steps_->currentRow(); }
 
+TWizardDlg::~TWizardDlg() { WaitIdle(); }
+
 void TWizardDlg::reject() { close(); }
 
+void TWizardDlg::RunBusy(const QString& what, std::function<void()> work, std::function<void()> done,
+                         std::function<void()> interrupt, std::function<void(const std::string&)> failed) {
+  if (Busy()) throw EConvertError("The page is still busy.");
+  busyDone_ = std::move(done);
+  busyInterrupt_ = std::move(interrupt);
+  busyFailed_ = std::move(failed);
+  closeWhenIdle_ = false;
+  SetBusy(true, what);
+  worker_ = std::thread([this, work = std::move(work)] {
+    std::string error;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (error.empty()) error = "Unknown error";
+    } catch (...) {
+      error = "Unknown error";
+    }
+    // Delivered only while the page exists; its destructor joins this
+    // thread first, so the page cannot go away under the call.
+    QMetaObject::invokeMethod(this, [this, error] { FinishBusy(error); }, Qt::QueuedConnection);
+  });
+}
+
+void TWizardDlg::WaitIdle() {
+  if (!Busy()) return;
+  if (busyInterrupt_) busyInterrupt_();
+  worker_.join();
+  busyDone_ = nullptr;
+  busyInterrupt_ = nullptr;
+  busyFailed_ = nullptr;
+  SetBusy(false, QString());
+}
+
+void TWizardDlg::FinishBusy(const std::string& error) {
+  if (!Busy()) return;  // WaitIdle came first
+  worker_.join();
+  std::function<void()> done = std::move(busyDone_);
+  std::function<void(const std::string&)> failed = std::move(busyFailed_);
+  busyDone_ = nullptr;
+  busyFailed_ = nullptr;
+  busyInterrupt_ = nullptr;
+  SetBusy(false, QString());
+  if (closeWhenIdle_) {
+    closeWhenIdle_ = false;
+    close();
+    return;
+  }
+  if (!error.empty()) {
+    if (failed)
+      failed(error);
+    else
+      ErrorMessage(this, QString::fromStdString(error));
+    return;
+  }
+  if (done) done();
+}
+
+void TWizardDlg::SetBusy(bool busy, const QString& what) {
+  if (busy) {
+    focusBefore_ = focusWidget();
+    backWasEnabled_ = back_->isEnabled();
+    nextWasEnabled_ = next_->isEnabled();
+    back_->setEnabled(false);
+    next_->setEnabled(false);
+    bodyArea_->setEnabled(false);
+    busyText_->setText(what);
+    busyText_->show();
+    setCursor(Qt::BusyCursor);
+    return;
+  }
+  bodyArea_->setEnabled(true);
+  back_->setEnabled(backWasEnabled_);
+  next_->setEnabled(nextWasEnabled_);
+  busyText_->hide();
+  unsetCursor();
+  // Switching the controls off moved the focus away; the user goes on
+  // where they were (typing in a list, for one).
+  if (focusBefore_ && focusBefore_->isEnabled()) focusBefore_->setFocus();
+  focusBefore_ = nullptr;
+}
+
 void TWizardDlg::closeEvent(QCloseEvent* event) {
+  if (Busy()) {
+    // The work uses the session the wizard owns: the page closes once it
+    // has returned, which the interrupt makes soon.
+    closeWhenIdle_ = true;
+    if (busyInterrupt_) busyInterrupt_();
+    event->ignore();
+    return;
+  }
   event->accept();
   if (OnPageClose) OnPageClose();
 }

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,8 @@ class TWizardDlg : public QDialog {
  public:
   // `className` becomes the object name ("TOpenTableDlg").
   TWizardDlg(const QString& className, QWidget* parent = nullptr);
+  // Waits for work under way (after interrupting it).
+  ~TWizardDlg() override;
 
   std::function<void()> OnBack;
   std::function<void()> OnNext;
@@ -49,6 +53,19 @@ class TWizardDlg : public QDialog {
 
   void reject() override;
 
+  // Runs `work` on a thread of its own while the page shows `what` and
+  // takes no input but Cancel; the window keeps painting meanwhile. Then,
+  // back on this thread: `done`, or when `work` raised, `failed` with the
+  // message (a message box when `failed` is empty). Closing the page
+  // meanwhile calls `interrupt` (from this thread) and closes the page once
+  // `work` has returned, calling neither. One piece of work at a time.
+  void RunBusy(const QString& what, std::function<void()> work, std::function<void()> done,
+               std::function<void()> interrupt = {}, std::function<void(const std::string&)> failed = {});
+  bool Busy() const { return worker_.joinable(); }
+  // Interrupts work under way and waits until it has returned, without
+  // calling anything back.
+  void WaitIdle();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Where a page puts its controls.
@@ -56,12 +73,26 @@ class TWizardDlg : public QDialog {
   QHBoxLayout* ButtonBar() const { return buttons_; }
 
  private:
+  void SetBusy(bool busy, const QString& what);
+  void FinishBusy(const std::string& error);
+
   QListWidget* steps_;
+  QWidget* bodyArea_;
+  QLabel* busyText_;
   QVBoxLayout* body_;
   QHBoxLayout* buttons_;
   QPushButton* back_;
   QPushButton* next_;
   QPushButton* cancel_;
+
+  std::thread worker_;
+  std::function<void()> busyDone_;
+  std::function<void()> busyInterrupt_;
+  std::function<void(const std::string&)> busyFailed_;
+  bool closeWhenIdle_ = false;
+  bool backWasEnabled_ = true;
+  bool nextWasEnabled_ = true;
+  QPointer<QWidget> focusBefore_;
 };
 
 // A sample grid with its note, shared by the source pages.

@@ -115,6 +115,8 @@ void ClickButton(QWidget* page, const char* name) {
   auto* b = page->findChild<QPushButton*>(name);
   ASSERT_NE(b, nullptr) << name << " on " << page->objectName().toStdString();
   b->click();
+  // Samples are read in the background.
+  ASSERT_TRUE(WaitWhilePageBusy(page));
 }
 
 }  // namespace rowspill::test

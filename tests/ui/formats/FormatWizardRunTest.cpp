@@ -37,6 +37,7 @@ void Pick(TConvertWizard& w, const QStringList& tables) {
   if (auto* list = page->findChild<QComboBox*>("cbbSourceTable")) {
     list->setCurrentIndex(list->findText(tables[0]));
     ASSERT_GE(list->currentIndex(), 0);
+    ASSERT_TRUE(WaitWhilePageBusy(list));
     return;
   }
   ClickButton(page, "btnSelectNone");
