@@ -22,6 +22,8 @@ class TFileNameEdit : public QWidget {
   QLineEdit* Edit() const { return edit_; }
   // The dialog's filter and default extension follow a new file type.
   void SetFilter(const std::string& filter, const std::string& defaultExt);
+  const std::string& Filter() const { return filter_; }
+  const std::string& DefaultExt() const { return defaultExt_; }
   // Browsing picks a folder instead of a file.
   void SetFolderMode(bool folder) { folder_ = folder; }
   QToolButton* BrowseButton() const { return browse_; }

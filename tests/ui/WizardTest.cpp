@@ -23,7 +23,9 @@
 #include "UiTestSupport.h"
 #include "base/FileIO.h"
 #include "model/ConvertTypeOptions.h"
+#include "model/ItemSets.h"
 #include "model/SessionFiles.h"
+#include "model/DestOptions.h"
 #include "services/Paths.h"
 #include "services/SettingsStore.h"
 #include "source/DBLogon.h"
@@ -32,6 +34,9 @@
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "ui/FileNameEdit.h"
+#include "ui/UiTools.h"
+#include "writers/FileDestOptions.h"
+#include "writers/FileNames.h"
 #include "ui/wizard/ConvertWizard.h"
 
 namespace rowspill::test {
@@ -561,6 +566,81 @@ TEST_F(SlowServerTest, ClosingWhileRunningStopsTheRunAndClosesAfterIt) {
   EXPECT_TRUE(wizard->Closed());
   EXPECT_FALSE(wizard->Running());
   QApplication::setApplicationDisplayName("Rowspill");
+}
+
+// ---- the file type of the one-file destination ----
+
+struct FileTypeCase {
+  const char* destType;
+  QStringList types;
+  const char* first;    // selected when the page opens
+  const char* chosen;   // what the user picks
+  const char* ext;      // the name's extension after the pick
+  const char* filter;   // the file dialog's filter after the pick
+};
+
+TEST_F(WizardTest, TheFileTypeListGivesTheFileDialogAndTheNameTheTypesExtension) {
+  DemoServer server;
+  LogOn(server.Port());
+  const std::vector<FileTypeCase> cases = {
+      {"Csv", {"txt", "csv", "tsv"}, "csv", "tsv", "tsv", "TSV file (*.tsv)|*.tsv"},
+      {"Txt", {"txt", "csv", "tsv"}, "txt", "csv", "csv", "CSV file (*.csv)|*.csv"},
+      {"Excel", {"Xls (Excel)", "Xlsx (Excel 2007)"}, "Xlsx (Excel 2007)", "Xls (Excel)", "xls",
+       "Excel file (*.xls)|*.xls"},
+      {"Json", {"json"}, "json", "json", "json", ""},
+  };
+  for (const FileTypeCase& c : cases) {
+    SCOPED_TRACE(c.destType);
+    // A remembered delimiter would choose the text page's first type.
+    Settings().DeleteValue(ProductRegKey, "Delimiter");
+    auto wizard = Make("TableToSelectFile", c.destType);
+    Drive(*wizard, [&] {
+      PickTable(*wizard, "Customers");
+      Click(wizard->Pages()[0], "btnNext");
+      QWidget* page = wizard->DestPage();
+      auto* types = Child<QComboBox>(page, "cbbDestFileType");
+      auto* file = Child<TFileNameEdit>(page, "edtDataFile");
+      QStringList listed;
+      for (int i = 0; i < types->count(); ++i) listed << types->itemText(i);
+      EXPECT_EQ(listed, c.types);
+      EXPECT_EQ(types->currentText(), c.first);
+      EXPECT_EQ(types->isEnabled(), c.types.size() > 1);
+      EXPECT_TRUE(file->Text().endsWith(QString("/customers.") + GetFileTypeInfo(c.first).DefaultExt.c_str()))
+          << file->Text().toStdString();
+      types->setCurrentIndex(types->findText(c.chosen));
+      EXPECT_TRUE(file->Text().endsWith(QString("/customers.") + c.ext)) << file->Text().toStdString();
+      EXPECT_EQ(file->Filter(), c.filter);
+      EXPECT_EQ(file->DefaultExt(), c.ext);
+      // The format hears of the new name as of a typed one.
+      auto& dest = dynamic_cast<TFileDestOptions&>(*wizard->Session().DestSet().DestOptions());
+      EXPECT_EQ(dest.FileOptions.DestFile, S(file->Text()));
+      EXPECT_EQ(dest.ExportOptions().FileName, S(file->Text()));
+      if (std::string(c.destType) == "Excel") {
+        EXPECT_EQ(Child<QSpinBox>(page, "edtRecordLimit")->value(), 65536);
+      }
+      // A name without an extension keeps it; a typed extension picks its type.
+      file->SetText(QString::fromStdString(dir_.File("plain")));
+      types->setCurrentIndex(types->findText(c.first));
+      EXPECT_EQ(file->Text().toStdString(), dir_.File("plain"));
+      EXPECT_EQ(file->DefaultExt(), GetFileTypeInfo(c.first).DefaultExt);
+      file->SetText(QString::fromStdString(dir_.File("typed.")) + c.ext);
+      EXPECT_EQ(types->currentText(), c.chosen);
+    });
+  }
+}
+
+TEST_F(WizardTest, AnOpenedSessionShowsTheFileTypeOfItsFile) {
+  DemoServer server;
+  LogOn(server.Port());
+  const std::string file = dir_.File("old.uld");
+  WriteFileBytes(file, "[Unload]\r\nConvertType=TableToSelectFile\r\nSourceType=Table\r\nDestType=Excel\r\n"
+                       "SourceSchema=dbo\r\nSourceTable=Customers\r\nDestFile=" + dir_.File("c.xls") + "\r\n");
+  auto wizard = Make("TableToSelectFile", "Excel");
+  std::string type;
+  Drive(
+      *wizard, [&] { type = Child<QComboBox>(wizard->DestPage(), "cbbDestFileType")->currentText().toStdString(); },
+      file);
+  EXPECT_EQ(type, "Xls (Excel)");
 }
 
 // ---- reading samples and sessions in the background ----

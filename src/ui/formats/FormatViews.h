@@ -53,6 +53,9 @@ struct TFormatView {
   // one-file page proposes, for formats whose options name no default
   // extension; empty: the options' default extension.
   std::string FileType;
+  // The one-file page's "File Type" list ("txt", "Xlsx (Excel 2007)"): the
+  // file dialog and the file name's extension follow the chosen type.
+  std::vector<std::string> FileTypes;
   // Builds the controls (with their object names) into the page's format
   // area. `destType` is the one the page serves ("Csv"); `setPage` tells the
   // folder page from the one-file page.

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "base/StrUtils.h"
 #include "model/ItemSets.h"
 #include "model/SourceOptions.h"
 #include "services/Paths.h"
@@ -36,6 +37,7 @@ void SelectEncoding(QComboBox* list, const std::string& encoding) {
 TDestFileView::TDestFileView(TDestFileUIPackage& package) : Package(package) {
   RegisterEvent(Package.edtDataFile->Edit(), "OnChange", &QLineEdit::textChanged);
   RegisterEvent(Package.cbbEncoding, "OnChange", &QComboBox::currentIndexChanged);
+  RegisterEvent(Package.cbbDestFileType, "OnChange", &QComboBox::currentIndexChanged, [this] { FileTypeChosen(); });
 }
 
 bool TDestFileView::Validate() {
@@ -51,6 +53,47 @@ void TDestFileView::SetFileType(const std::string& fileType) {
   Package.edtDataFile->SetFilter(info.Filter, info.DefaultExt);
 }
 
+void TDestFileView::SetFileTypes(const std::vector<std::string>& types, const std::string& selected) {
+  QComboBox* list = Package.cbbDestFileType;
+  const bool blocked = list->blockSignals(true);
+  list->clear();
+  for (const std::string& t : types) list->addItem(Q(t));
+  int i = list->findText(Q(selected), Qt::MatchFixedString);
+  list->setCurrentIndex(i >= 0 ? i : 0);
+  list->blockSignals(blocked);
+  // A format with a single type has nothing to choose.
+  list->setEnabled(list->count() > 1);
+  SetFileType(FileType().empty() ? selected : FileType());
+}
+
+std::string TDestFileView::FileType() const { return S(Package.cbbDestFileType->currentText()); }
+
+void TDestFileView::FollowFileName(const std::string& fileName) {
+  const std::string name = ExtractFileName(fileName);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return;
+  const std::string ext = LowerCase(name.substr(dot + 1));
+  QComboBox* list = Package.cbbDestFileType;
+  for (int i = 0; i < list->count(); ++i) {
+    if (GetFileTypeInfo(S(list->itemText(i))).DefaultExt != ext) continue;
+    if (i != list->currentIndex()) {
+      const bool blocked = list->blockSignals(true);
+      list->setCurrentIndex(i);
+      list->blockSignals(blocked);
+      SetFileType(FileType());
+    }
+    return;
+  }
+}
+
+void TDestFileView::FileTypeChosen() {
+  SetFileType(FileType());
+  const QString name = Package.edtDataFile->Text();
+  const QString renamed = Q(ReplaceFileExt(S(name), GetFileTypeInfo(FileType()).DefaultExt));
+  // The new name reports the change as a typed one would.
+  if (renamed != name) Package.edtDataFile->SetText(renamed);
+}
+
 TDestFileOptions& TDestFileController::Options() const { return dynamic_cast<TDestFileOptions&>(*Model); }
 
 void TDestFileController::CreateView() {
@@ -64,10 +107,11 @@ void TDestFileController::SaveOwn() {
 }
 
 void TDestFileController::LoadOwn() {
-  auto& p = static_cast<TDestFileView&>(*View).Package;
+  auto& view = static_cast<TDestFileView&>(*View);
   TEventsDisabled off(View.get());
-  p.edtDataFile->SetText(Q(Options().DestFile));
-  SelectEncoding(p.cbbEncoding, Options().Encoding);
+  view.Package.edtDataFile->SetText(Q(Options().DestFile));
+  view.FollowFileName(Options().DestFile);
+  SelectEncoding(view.Package.cbbEncoding, Options().Encoding);
 }
 
 std::string TDestFileController::FileName() const {
@@ -79,7 +123,7 @@ void TDestFileController::SetFileName(const std::string& fileName) {
 }
 
 TFileDestController::TFileDestController(const TFormatView& view, const std::string& destType)
-    : destType_(destType), fileType_(view.FileType) {
+    : destType_(destType), fileType_(view.FileType), fileTypes_(view.FileTypes) {
   file_ = AddSub(std::make_unique<TDestFileController>());
   format_ = AddSub(view.NewController(destType, false));
   // A new file name only concerns the format.
@@ -93,7 +137,11 @@ void TFileDestController::InitUIForSubControllers() {
   file_->AttachUI(&p.File);
   format_->AttachUI(p.Format.get());
   auto& view = static_cast<TDestFileView&>(*file_->View);
-  view.SetFileType(fileType_.empty() ? Options().ExportOptions().GetDefaultExt() : fileType_);
+  const std::string type = fileType_.empty() ? Options().ExportOptions().GetDefaultExt() : fileType_;
+  if (fileTypes_.empty())
+    view.SetFileType(type);
+  else
+    view.SetFileTypes(fileTypes_, type);
   file_->SetFileName(SuggestFileName("query", file_->FileName(), DefaultExt()));
   file_->SaveOwn();
   FileNameChanged();
@@ -106,10 +154,15 @@ void TFileDestController::SetModel(TDataConvertModel* model) {
 }
 
 std::string TFileDestController::DefaultExt() const {
+  if (file_->View) {
+    const std::string chosen = static_cast<TDestFileView&>(*file_->View).FileType();
+    if (!chosen.empty()) return GetFileTypeInfo(chosen).DefaultExt;
+  }
   return fileType_.empty() ? Options().ExportOptions().GetDefaultExt() : GetFileTypeInfo(fileType_).DefaultExt;
 }
 
 void TFileDestController::FileNameChanged() {
+  if (file_->View) static_cast<TDestFileView&>(*file_->View).FollowFileName(file_->FileName());
   Options().ExportOptions().FileName = file_->FileName();
   format_->FileNameChanged(file_->FileName());
 }

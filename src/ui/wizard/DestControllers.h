@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/formats/FormatViews.h"
 #include "writers/DestFileOptions.h"
@@ -23,7 +24,20 @@ class TDestFileView : public TDataConvertView {
   bool Validate() override;
   // The file dialog's filter and extension follow the type.
   void SetFileType(const std::string& fileType);
+  // Fills the "File Type" list and selects `selected` (in any case; the
+  // first type when none matches); the file dialog follows.
+  void SetFileTypes(const std::vector<std::string>& types, const std::string& selected);
+  // The chosen entry of the "File Type" list; empty when it has none.
+  std::string FileType() const;
+  // Selects, without reporting, the type whose extension the file name
+  // has; nothing changes for any other name.
+  void FollowFileName(const std::string& fileName);
   TDestFileUIPackage& Package;
+
+ private:
+  // The user chose another type: the dialog follows, and a name with an
+  // extension gets the type's extension.
+  void FileTypeChosen();
 };
 
 class TDestFileController : public TDataConvertController {
@@ -64,6 +78,7 @@ class TFileDestController : public TDestController {
   TFileExportController* format_;
   std::string destType_;
   std::string fileType_;
+  std::vector<std::string> fileTypes_;
 };
 
 class TDestFolderView : public TDataConvertView {

@@ -69,6 +69,7 @@ void TItemMapUIPackage::Bind(QWidget* form) {
 
 void TDestFileUIPackage::Bind(QWidget* form) {
   edtDataFile = Find<TFileNameEdit>(form, "edtDataFile");
+  cbbDestFileType = Find<QComboBox>(form, "cbbDestFileType");
   cbbEncoding = Find<QComboBox>(form, "cbbEncoding");
 }
 

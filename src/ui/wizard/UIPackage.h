@@ -166,6 +166,7 @@ class TDestFileUIPackage : public TPartUIPackage {
   void Bind(QWidget* form) override;
   std::string ClassName() const override { return "TDestFileUIPackage"; }
   TFileNameEdit* edtDataFile = nullptr;
+  QComboBox* cbbDestFileType = nullptr;
   QComboBox* cbbEncoding = nullptr;
 };
 

@@ -317,11 +317,29 @@ TSaveFileDlg::TSaveFileDlg(const QString& className, bool folder, QWidget* paren
     edit->setObjectName("edtDataFile");
     form->addWidget(edit, 0, 1);
   }
-  form->addWidget(new QLabel("Encoding", this), 1, 0);
+  auto* encodingLabel = new QLabel("Encoding", this);
   auto* encoding = DropDown("cbbEncoding", this);
   for (const char* e : {"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"}) encoding->addItem(e);
   encoding->setCurrentText("UTF-8");
-  form->addWidget(encoding, 1, 1, Qt::AlignLeft);
+  encodingLabel->setBuddy(encoding);
+  if (folder) {
+    form->addWidget(encodingLabel, 1, 0);
+    form->addWidget(encoding, 1, 1, Qt::AlignLeft);
+  } else {
+    // Encoding and file type share a row: the file type only matters for
+    // the name's extension.
+    auto* row = new QHBoxLayout;
+    row->addWidget(encoding);
+    row->addSpacing(16);
+    auto* typeLabel = new QLabel("File Type", this);
+    auto* type = DropDown("cbbDestFileType", this);
+    typeLabel->setBuddy(type);
+    row->addWidget(typeLabel);
+    row->addWidget(type);
+    row->addStretch(1);
+    form->addWidget(encodingLabel, 1, 0);
+    form->addLayout(row, 1, 1);
+  }
   form->setColumnStretch(1, 1);
   Body()->addLayout(form);
   formatArea_ = new QGroupBox("Format", this);

@@ -293,6 +293,7 @@ TFormatView ExcelFormatView() {
   v.HideIsNumeric = true;
   v.ViewWithDesktop = true;
   v.FileType = "xlsx (excel 2007)";
+  v.FileTypes.assign(std::begin(kExcelFileTypes), std::end(kExcelFileTypes));
   v.BuildControls = BuildExcelControls;
   v.NewPackage = [] { return std::make_unique<TExcelExportUIPackage>(); };
   v.NewController = [](const std::string&, bool setPage) -> std::unique_ptr<TFileExportController> {

@@ -8,6 +8,7 @@ TFormatView HtmlFormatView() {
   TFormatView v;
   v.DestTypes = {"Html"};
   v.PageClass = "TSaveHtmlDlg";
+  v.FileTypes = {"html"};
   v.SetPageClass = "TSaveFileSetDlg";
   v.HideIsNumeric = true;
   v.ViewWithDesktop = true;

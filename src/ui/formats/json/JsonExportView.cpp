@@ -113,6 +113,7 @@ TFormatView JsonFormatView() {
   TFormatView v;
   v.DestTypes = {"Json"};
   v.PageClass = "TSaveJsonDlg";
+  v.FileTypes = {"json"};
   v.SetPageClass = "TSaveJsonSetDlg";
   v.HideIsNumeric = true;
   v.DestColumnReadOnly = true;

@@ -210,6 +210,7 @@ TFormatView SqlFormatView() {
   TFormatView v;
   v.DestTypes = {"Sql"};
   v.PageClass = "TSaveSqlDlg";
+  v.FileTypes = {"sql"};
   v.SetPageClass = "TSaveSqlSetDlg";
   v.HideIsNumeric = true;
   v.DestColumnReadOnly = true;

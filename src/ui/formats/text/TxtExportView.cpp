@@ -133,6 +133,7 @@ TFormatView TxtFormatView() {
   v.DestTypes = {"Txt", "Csv", "Tsv"};
   v.PageClass = "TSaveTxtDlg";
   v.SetPageClass = "TSaveTxtSetDlg";
+  v.FileTypes = {"txt", "csv", "tsv"};
   v.HideIsNumeric = true;
   v.BuildControls = BuildTxtControls;
   v.NewPackage = [] { return std::make_unique<TTxtExportUIPackage>(); };

@@ -119,6 +119,7 @@ TFormatView XmlFormatView() {
   TFormatView v;
   v.DestTypes = {"Xml"};
   v.PageClass = "TSaveXmlDlg";
+  v.FileTypes = {"xml"};
   v.SetPageClass = "TSaveXmlSetDlg";
   v.HideIsNumeric = true;
   v.BuildControls = BuildXmlControls;
