@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -30,6 +31,7 @@
 #include "ui/MainForm.h"
 #include "ui/MdiPager.h"
 #include "ui/SelectDestFileTypeDlg.h"
+#include "ui/wizard/ItemDataDlg.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/UiTools.h"
 #include "ui/query/SqlForm.h"
@@ -137,6 +139,7 @@ void TakeSchedulerScreenshots(TMainForm& form, TLogonBatchOptions& options) {
 
 void WizardScreenshots();
 void FormatPageScreenshots();
+void ItemMapScreenshots();
 
 bool ScreenshotMode() { return !Folder().isEmpty(); }
 
@@ -226,6 +229,7 @@ void TakeScreenshots(TMainForm& form, TBatchFileCreator& batchFileCreator) {
   }
   FormatPageScreenshots();
   WizardScreenshots();
+  ItemMapScreenshots();
   logon.Logoff();
 }
 
@@ -287,6 +291,53 @@ void FormatPageScreenshots() {
         GlobalLog().Error("Screenshot " + destType + ": " + e.what());
       }
     }
+  }
+}
+
+void ItemMapScreenshots() {
+  // The all-tables wizard's item map and the "View Data" window of the
+  // demo's orders (the window runs its own loop, so it is taken from a
+  // timer while it shows).
+  try {
+    auto options = TConvertTypeOptions::FromConvertType("TableSetToSelectFileSet");
+    options->DestType = "CsvSet";
+    std::unique_ptr<TConvertWizard> wizard = NewWizard(std::move(options));
+    TWizardDlg* source = wizard->Pages()[0];
+    source->show();
+    Settle();
+    auto* tables = source->findChild<QTableWidget*>("grdTableList");
+    for (int r = 0; tables && r < tables->rowCount(); ++r) {
+      const QString name = tables->item(r, 1)->text();
+      const bool wanted = name == "Customers" || name == "Orders" || name == "Products";
+      tables->item(r, 0)->setCheckState(wanted ? Qt::Checked : Qt::Unchecked);
+    }
+    source->NextButton()->click();
+    SettleWizard(*wizard);
+    wizard->DestPage()->NextButton()->click();
+    SettleWizard(*wizard);
+    TWizardDlg* map = wizard->Pages()[2];
+    Save(map, "wizard-itemmap.png");
+    auto* items = map->findChild<QTableWidget*>("grdTables");
+    QPushButton* orders = nullptr;
+    for (int r = 0; items && r < items->rowCount(); ++r)
+      if (items->item(r, 1)->text() == "Orders") orders = qobject_cast<QPushButton*>(items->cellWidget(r, 1));
+    if (orders) {
+      QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* window = qobject_cast<TItemDataDlg*>(w);
+          if (!window || !window->isVisible()) continue;
+          QElapsedTimer t;
+          t.start();
+          while (window->CountText()->text().isEmpty() && t.elapsed() < 30000) Settle(50);
+          Save(window, "view-data.png");
+          window->accept();
+        }
+      });
+      orders->click();
+    }
+    wizard->ClosePages(nullptr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "screenshots: item map: %s\n", e.what());
   }
 }
 

@@ -37,7 +37,9 @@
 #include "ui/UiTools.h"
 #include "writers/FileDestOptions.h"
 #include "writers/FileNames.h"
+#include "ui/query/ResultGrid.h"
 #include "ui/wizard/ConvertWizard.h"
+#include "ui/wizard/ItemDataDlg.h"
 
 namespace rowspill::test {
 namespace {
@@ -566,6 +568,109 @@ TEST_F(SlowServerTest, ClosingWhileRunningStopsTheRunAndClosesAfterIt) {
   EXPECT_TRUE(wizard->Closed());
   EXPECT_FALSE(wizard->Running());
   QApplication::setApplicationDisplayName("Rowspill");
+}
+
+// ---- the item map's "View Data" window ----
+
+TItemDataDlg* OpenDataWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TItemDataDlg*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+TEST_F(WizardTest, ASourceItemsButtonShowsItsRowsFiftyAtATimeWithTheRecordCount) {
+  DemoServer server;
+  LogOn(server.Port());
+  auto wizard = Make("TableSetToSelectFileSet", "TsvSet");
+  Drive(*wizard, [&] {
+    PickItems(*wizard, {"Customers", "Orders"});
+    Click(wizard->Pages()[0], "btnNext");
+    Child<TFileNameEdit>(wizard->DestPage(), "edtDataFolder")->SetText(QString::fromStdString(dir_.Path().string()));
+    Click(wizard->DestPage(), "btnNext");
+    auto* items = Child<QTableWidget>(wizard->Pages()[2], "grdTables");
+    ASSERT_TRUE(wizard->Pages()[2]->isVisible());
+    auto button = [&](const QString& name) { return qobject_cast<QPushButton*>(items->cellWidget(RowOf(items, 1, name), 1)); };
+    ASSERT_NE(button("Orders"), nullptr);
+    EXPECT_EQ(button("Orders")->text(), "Orders");
+
+    // 60 orders: the first 50 arrive, the count comes from its own statement.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      TItemDataDlg* window = OpenDataWindow();
+      ASSERT_NE(window, nullptr);
+      seen = true;
+      EXPECT_EQ(window->windowTitle(), "View Data");
+      TPanDBGrid* grid = window->Grid();
+      EXPECT_TRUE(WaitFor([&] { return window->CountText()->text() == "60 Records" && grid->model() &&
+                                       grid->model()->rowCount() > 0; }))
+          << window->CountText()->text().toStdString();
+      ASSERT_NE(grid->model(), nullptr);
+      EXPECT_EQ(grid->model()->rowCount(), 50);
+      EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "OrderID");
+      EXPECT_EQ(grid->model()->data(grid->model()->index(0, 0)).toString(), "1001");
+      EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable);
+      for (int c = 0; c < grid->model()->columnCount(); ++c) EXPECT_LE(grid->columnWidth(c), 200) << c;
+      // The navigator: beyond the rows read, the next ones are fetched.
+      window->Last();
+      EXPECT_TRUE(WaitFor([&] { return grid->currentIndex().row() == 59; }));
+      EXPECT_EQ(grid->model()->data(grid->model()->index(59, 0)).toString(), "1060");
+      window->First();
+      EXPECT_EQ(grid->currentIndex().row(), 0);
+      window->Prior();
+      EXPECT_EQ(grid->currentIndex().row(), 0);
+      window->Next();
+      EXPECT_EQ(grid->currentIndex().row(), 1);
+      window->findChild<QPushButton*>("btnClose")->click();
+    });
+    button("Orders")->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(OpenDataWindow(), nullptr);
+
+    // A small table ends within the first read: its rows give the count.
+    seen = false;
+    QTimer::singleShot(0, [&] {
+      TItemDataDlg* window = OpenDataWindow();
+      ASSERT_NE(window, nullptr);
+      seen = true;
+      EXPECT_TRUE(WaitFor([&] { return window->Complete(); }));
+      EXPECT_EQ(window->CountText()->text().toStdString(), std::to_string(window->Grid()->model()->rowCount()) + " Records");
+      EXPECT_GT(window->Grid()->model()->rowCount(), 5);
+      window->reject();
+    });
+    button("Customers")->click();
+    EXPECT_TRUE(seen);
+  });
+}
+
+TEST_F(SlowServerTest, NextFetchesTheFollowingFiftyRowsOfABigItem) {
+  LogOn(server_.Port());
+  auto wizard = Make("TableSetToSelectFileSet", "CsvSet");
+  Drive(*wizard, [&] {
+    PickItems(*wizard, {"Big"});
+    Click(wizard->Pages()[0], "btnNext");
+    Child<TFileNameEdit>(wizard->DestPage(), "edtDataFolder")->SetText(QString::fromStdString(dir_.Path().string()));
+    Click(wizard->DestPage(), "btnNext");
+    auto* items = Child<QTableWidget>(wizard->Pages()[2], "grdTables");
+    auto* button = qobject_cast<QPushButton*>(items->cellWidget(0, 1));
+    ASSERT_NE(button, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      TItemDataDlg* window = OpenDataWindow();
+      ASSERT_NE(window, nullptr);
+      seen = true;
+      TPanDBGrid* grid = window->Grid();
+      EXPECT_TRUE(WaitFor([&] { return grid->model() && grid->model()->rowCount() == 50; }));
+      EXPECT_TRUE(WaitFor([&] { return window->CountText()->text() == "20000 Records"; }));
+      grid->setCurrentIndex(grid->model()->index(49, 0));
+      window->Next();
+      EXPECT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 100; }));
+      EXPECT_FALSE(window->Complete());
+      // Closing does not wait for the 19,900 rows still on the server.
+      window->reject();
+    });
+    button->click();
+    EXPECT_TRUE(seen);
+  });
 }
 
 // ---- the file type of the one-file destination ----

@@ -63,7 +63,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
 
 bool TResultModel::Editable(int column) const {
   const TEditTarget* edit = result_->Edit.get();
-  return edit && column >= 0 && static_cast<size_t>(column) < edit->Columns.size() &&
+  return !readOnly_ && edit && column >= 0 && static_cast<size_t>(column) < edit->Columns.size() &&
          edit->Columns[static_cast<size_t>(column)].Writable;
 }
 

@@ -45,6 +45,9 @@ class TResultModel : public QAbstractTableModel {
   const std::shared_ptr<TQueryResult>& SharedResult() const { return result_; }
   // Whether cells of the column take edits.
   bool Editable(int column) const;
+  // No cell takes edits, whatever the result allows (a window that only
+  // shows rows).
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   // The stored value of a cell changed.
   void CellChanged(int row, int column);
   // The full text of a value (empty for NULL).
@@ -60,6 +63,7 @@ class TResultModel : public QAbstractTableModel {
   int shown_ = 0;
   bool ended_ = false;
   bool waiting_ = false;
+  bool readOnly_ = false;
 };
 
 // Selection modes of the grid.

@@ -11,7 +11,13 @@
 #include "base/StrUtils.h"
 #include "model/ItemSets.h"
 #include "model/SourceOptions.h"
+#include "source/DBConnection.h"
+#include "source/DBDictionary.h"
+#include "source/DBObjectFactory.h"
+#include "source/SchemaChoiceOptions.h"
 #include "ui/UiTools.h"
+#include "ui/wizard/ItemDataDlg.h"
+#include "ui/wizard/SourceControllers.h"
 #include "parsing/DateFormatParser.h"
 #include "writers/FileDestOptions.h"
 
@@ -339,6 +345,15 @@ void TItemMapView::Fill(const TStringList& names) {
     g->setItem(r, 0, CheckItem(true));
     g->setItem(r, 1, TextItem(names[r], false));
     g->setItem(r, 2, TextItem(names[r], false));
+    auto* button = new QPushButton(Q(names[r]));
+    button->setObjectName("btnSourceItem");
+    button->setToolTip("View Data");
+    button->setStyleSheet("text-align: left; padding-left: 4px;");
+    const std::string name = names[r];
+    QObject::connect(button, &QPushButton::clicked, g, [this, name] {
+      if (OnViewItem) OnViewItem(name);
+    });
+    g->setCellWidget(r, 1, button);
   }
 }
 
@@ -358,7 +373,22 @@ TStringList TItemMapView::Included() const {
 TNToNItemMapOptions& TNToNItemMapController::Options() const { return dynamic_cast<TNToNItemMapOptions&>(*Model); }
 
 void TNToNItemMapController::CreateView() {
-  View = std::make_unique<TItemMapView>(CastPart<TItemMapUIPackage>(Package, "TUIPackage", "TItemMapUIPackage"));
+  auto view = std::make_unique<TItemMapView>(CastPart<TItemMapUIPackage>(Package, "TUIPackage", "TItemMapUIPackage"));
+  view->OnViewItem = [this](const std::string& item) { ViewItem(item); };
+  View = std::move(view);
+}
+
+void TNToNItemMapController::ViewItem(const std::string& item) {
+  std::string schema;
+  if (auto* set = dynamic_cast<TNItemSourceSetOptions*>(SourceSet))
+    if (auto* choice = dynamic_cast<TSchemaChoiceOptions*>(&set->Choice())) schema = choice->SchemaOptions().SourceSchema;
+  TDBDictionary& dictionary = SourceDictionary();
+  if (schema.empty()) schema = dictionary.GetDefaultSchema();
+  // The window reads on a connection of its own made like the source's
+  // (through its SSH tunnel too), so the wizard's window never waits.
+  TItemDataDlg window(UDBGlobalStore::SourceDBObjectFactory->GetConnection().Odbc().Params,
+                      dictionary.GetSelectSql(schema, item), MapView().Package.grdTables->window());
+  window.exec();
 }
 
 void TNToNItemMapController::SourceChanged() {

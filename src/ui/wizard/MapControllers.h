@@ -3,6 +3,8 @@
 // the one-file-per-table wizard and the preview, which does nothing here.
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "base/StringList.h"
@@ -94,10 +96,13 @@ class TItemMapView : public TDataConvertView {
  public:
   explicit TItemMapView(TItemMapUIPackage& package);
   bool Validate() override;
+  // One row per name, all included; each row's "Source Item" is a button
+  // that calls OnViewItem with the name.
   void Fill(const TStringList& names);
   void SetIncluded(const TStringList& names);
   TStringList Included() const;
   TItemMapUIPackage& Package;
+  std::function<void(const std::string& item)> OnViewItem;
 };
 
 class TNToNItemMapController : public TItemMapController {
@@ -107,6 +112,8 @@ class TNToNItemMapController : public TItemMapController {
   void SaveOwn() override;
   void LoadOwn() override;
   void SourceChanged() override;
+  // The "View Data" window of a source item, modal.
+  void ViewItem(const std::string& item);
 
  private:
   TNToNItemMapOptions& Options() const;
