@@ -99,6 +99,23 @@ std::string TaskLogFile(const std::vector<std::string>& command, const std::stri
 
 std::string StartedLine(const std::string& taskName) { return "Scheduled task \"" + taskName + "\" started"; }
 
+namespace {
+
+// The task's last run in the log has no end line yet.
+bool RunUnfinished(const std::string& logText, const std::string& taskName) {
+  const std::string mine = StartedLine(taskName);
+  std::vector<std::string> lines = SplitList(logText, "\n");
+  for (size_t i = lines.size(); i-- > 0;) {
+    std::string text;
+    LineTime(TrimRight(lines[i]), text);
+    if (text == "End Convert" || text == "[info]\tend execute sql.") return false;
+    if (text == mine) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 TTaskRunState LastRunOfLog(const std::string& logText, const std::string& taskName, bool running) {
   TTaskRunState state;
   const std::string mine = StartedLine(taskName);
@@ -171,15 +188,29 @@ bool IsTaskRunning(const std::vector<std::string>& command, const std::string& l
 TTaskRunState ReadTaskRunState(const std::string& taskName, const std::vector<std::string>& command,
                                const std::string& workDir) {
   const std::string log = TaskLogFile(command, workDir);
-  const bool running = IsTaskRunning(command, log);
-  std::string text;
-  if (log.empty() || ReadRegularFile(log, text) != 0) {
-    // Without a log only the process tells.
-    TTaskRunState state;
-    state.Running = running;
-    return state;
+  return ReadTaskRunState(taskName, command, workDir, [&] { return IsTaskRunning(command, log); });
+}
+
+TTaskRunState ReadTaskRunState(const std::string& taskName, const std::vector<std::string>& command,
+                               const std::string& workDir, const std::function<bool()>& isRunning) {
+  const std::string log = TaskLogFile(command, workDir);
+  // The processes are looked at before the log is read, so a run that has
+  // ended has all its lines in what is read. A run that starts between the
+  // two shows its start line without having been seen running and would
+  // read as failed: an unfinished run is looked at once more, processes
+  // first again.
+  for (int attempt = 0;; ++attempt) {
+    const bool running = isRunning();
+    std::string text;
+    if (log.empty() || ReadRegularFile(log, text) != 0) {
+      // Without a log only the process tells.
+      TTaskRunState state;
+      state.Running = running;
+      return state;
+    }
+    TTaskRunState state = LastRunOfLog(text, taskName, running);
+    if (attempt > 0 || running || state.LastResult != "Failed" || !RunUnfinished(text, taskName)) return state;
   }
-  return LastRunOfLog(text, taskName, running);
 }
 
 }  // namespace rowspill

@@ -8,6 +8,7 @@
 // with the task's script) is alive and no other task started since.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,9 @@ bool IsTaskRunning(const std::vector<std::string>& command, const std::string& l
 
 TTaskRunState ReadTaskRunState(const std::string& taskName, const std::vector<std::string>& command,
                                const std::string& workDir);
+// The same with the process check given (tests play a run that starts or
+// ends between the check and the reading of the log).
+TTaskRunState ReadTaskRunState(const std::string& taskName, const std::vector<std::string>& command,
+                               const std::string& workDir, const std::function<bool()>& isRunning);
 
 }  // namespace rowspill

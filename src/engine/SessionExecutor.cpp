@@ -50,6 +50,10 @@ void TConvertSessionExecutor::Output(TOutputer* outputer, const std::string& tex
 }
 
 bool TConvertSessionExecutor::Execute() {
+  // Errors logged before this run (a failed sample, the query window's
+  // statements) were shown where they happened; the run reports its own.
+  if (IsGUIMode())
+    if (TMemoryLogAppender* errors = ErrorMemory()) errors->Clear();
   DumpRecentSession();
   bool result = false;
   try {

@@ -9,6 +9,7 @@
 
 #include "DemoSessionSetup.h"
 #include "base/Errors.h"
+#include "base/FileIO.h"
 #include "base/StrUtils.h"
 #include "batch/BatchOptions.h"
 #include "batch/CrontabScheduler.h"
@@ -76,6 +77,40 @@ TEST(TaskRunState, LastRunOfALogIsItsLinesAfterTheLastScheduledStart) {
   const TTaskRunState manual = LastRunOfLog("[2026-12-02 02:30:02.000] End Convert\r\n", "nightly", false);
   EXPECT_EQ(manual.LastRunTime, 0);
   EXPECT_EQ(manual.LastResult, "");
+}
+
+// The process list is looked at before the log is read; a run that starts
+// or ends between the two must not read as failed.
+TEST(TaskRunState, ARunStartingOrEndingWhileTheStateIsReadIsNotTakenForAFailure) {
+  TempDir dir;
+  const std::string log = dir.File("run.log");
+  const std::vector<std::string> command = {"/opt/rowspill/rowspill", "session=x.uld", "logfile=" + log};
+  const std::string started = "[2026-12-02 02:30:00.250] Scheduled task \"nightly\" started\r\n";
+  const std::string ended = "[2026-12-02 02:30:02.000] Start Convert\r\n[2026-12-02 02:30:02.000] End Convert\r\n";
+
+  // Started just after the first look at the processes.
+  WriteFileBytes(log, started);
+  int looks = 0;
+  TTaskRunState state = ReadTaskRunState("nightly", command, "", [&] { return ++looks > 1; });
+  EXPECT_TRUE(state.Running);
+  EXPECT_EQ(state.LastResult, "");
+
+  // Ended (with its last lines) between the reading of the log and the
+  // second look.
+  looks = 0;
+  state = ReadTaskRunState("nightly", command, "", [&] {
+    if (++looks == 2) WriteFileBytes(log, started + ended);
+    return false;
+  });
+  EXPECT_FALSE(state.Running);
+  EXPECT_EQ(state.LastResult, "Success");
+
+  // A run that died without its end lines is a failure after both looks.
+  WriteFileBytes(log, started);
+  looks = 0;
+  state = ReadTaskRunState("nightly", command, "", [&] { return ++looks < 0; });
+  EXPECT_EQ(state.LastResult, "Failed");
+  EXPECT_EQ(looks, 2);
 }
 
 TEST(TaskRunState, LogFileComesFromTheArgumentsOrTheBatchScript) {

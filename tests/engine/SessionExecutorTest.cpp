@@ -339,6 +339,14 @@ TEST_F(InteractiveRun, DumpsTheSessionAndShowsErrors) {
   EXPECT_EQ(errorMemory.LineCount(), 0);
 }
 
+TEST_F(InteractiveRun, ErrorsFromBeforeTheRunAreNotReportedAsTheRuns) {
+  SetGUIMode(true);
+  GlobalLog().Error("an earlier statement of the query window failed");
+  Make(TShape::OneToOne, {Table("Orders", 1)});
+  EXPECT_TRUE(executor.Execute());
+  EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
 TEST_F(InteractiveRun, HeadlessRunWritesNoRecentFile) {
   Make(TShape::OneToOne, {Table("Orders", 1)});
   EXPECT_TRUE(executor.Execute());
