@@ -31,7 +31,7 @@ class TStallGuard {
   void Disarm();
 
  private:
-  uint64_t ticket_ = 0;
+  void* slot_ = nullptr;  // the thread's wait while armed
   bool fired_ = false;
 };
 
