@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "odbc/OdbcConnection.h"
 #include "odbc/OdbcError.h"
@@ -363,6 +364,11 @@ void TOdbcQuery::FetchBlock() {
   }
   if (stalled) FailStalled();
   if (rc == SQL_NO_DATA) {
+    if (DeferResultEnd) {
+      eof_ = true;
+      endPending_ = true;
+      return;
+    }
     EndOfResult();
     return;
   }
@@ -374,6 +380,12 @@ void TOdbcQuery::FetchBlock() {
     const bool laterStatement = !lastBlockFull_ && !IsConnectionLost(d.SqlState) &&
                                 d.SqlState.rfind("HY", 0) != 0 && execConnection_->Connected();
     if (laterStatement) {
+      if (DeferResultEnd) {
+        eof_ = true;
+        endPending_ = true;
+        endError_ = d.Text.empty() ? "Statement failed" : d.Text;
+        return;
+      }
       StatementError(d.Text.empty() ? "Statement failed" : d.Text);
       EndOfResult();
       return;
@@ -479,7 +491,19 @@ void TOdbcQuery::EndOfResult() {
   }
 }
 
+void TOdbcQuery::CompleteResultEnd() {
+  if (!endPending_) return;
+  endPending_ = false;
+  const std::string error = std::exchange(endError_, std::string());
+  if (!error.empty()) StatementError(error);
+  EndOfResult();
+}
+
 void TOdbcQuery::FinishBatch() {
+  if (endPending_) {
+    CompleteResultEnd();
+    return;
+  }
   if (stmt_ == nullptr || !holdsResult_) return;
   eof_ = true;
   EndOfResult();
@@ -682,6 +706,8 @@ void TOdbcQuery::RaiseStatementError(const std::string& fallback) {
 }
 
 void TOdbcQuery::ReleaseStatement() {
+  endPending_ = false;
+  endError_.clear();
   stallArmed_ = false;
   lastBlockFull_ = false;
   pendingError_.clear();

@@ -60,6 +60,15 @@ class TOdbcQuery {
   // Read rows without fetching their values (for counting); only Next() and
   // Eof() are meaningful then.
   bool CountOnly = false;
+  // With DeferResultEnd, reaching the end of the result only marks it
+  // (Eof() is true): what follows the result in its batch (the later
+  // statements, their errors, OnSkippedResult, OnBatchEnd) waits for
+  // CompleteResultEnd, on the thread that calls it. Lets one thread read
+  // the rows while the callbacks stay on the caller's.
+  bool DeferResultEnd = false;
+  bool ResultEndPending() const { return endPending_; }
+  // Runs what reaching the end deferred; raises what Next() would have.
+  void CompleteResultEnd();
 
   // Runs SQL as one batch and stands on the first row of its first result
   // with columns (or at its end). A batch without such a result leaves the
@@ -144,6 +153,8 @@ class TOdbcQuery {
   TOdbcConnection* execConnection_ = nullptr;
   void* stmt_ = nullptr;
   std::mutex stmtLock_;  // guards stmt_ against Interrupt() while it changes
+  bool endPending_ = false;
+  std::string endError_;  // a later statement's error met at the deferred end
   bool holdsResult_ = false;
   int fetchRows_ = 50;
   size_t blockRows_ = 1;

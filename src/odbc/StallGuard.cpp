@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,23 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "base/CoarseClock.h"
+
 namespace rowspill::odbc {
 
 namespace {
 
-// Deadlines in nanoseconds of CLOCK_MONOTONIC_COARSE: reading it costs a
-// memory load, and its few milliseconds of resolution do not matter for a
-// limit counted in seconds. It shares its origin with steady_clock, which
-// the watcher sleeps on.
-int64_t CoarseNowNs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // One wait per reading thread: a thread arms and disarms around every fetch
 // (once per row of a table with a long column), so that must cost a few
-// atomic stores, no lock and no allocation.
+// atomic stores, no lock and no allocation. Deadlines are nanoseconds of
+// the coarse monotonic clock: its few milliseconds of resolution do not
+// matter for a limit counted in seconds.
 struct TSlot {
   static constexpr int64_t kIdle = 0;
   static constexpr int64_t kFiring = -1;  // the watcher took it and shuts the socket down

@@ -14,10 +14,15 @@
 #include "services/Paths.h"
 #include "source/DBConnection.h"
 #include "source/Prefetch.h"
+#include "source/RowPipe.h"
 
 namespace rowspill {
 
 namespace {
+
+// Results at least this long (or of unknown length) are read ahead by a
+// thread of their own; below it the thread would cost more than it saves.
+constexpr int kPipeMinRows = 10000;
 
 TScriptErrorHandler& ScriptErrorHandler() {
   static TScriptErrorHandler handler;
@@ -69,7 +74,10 @@ TUniDBReader::TUniDBReader() {
   };
 }
 
-TUniDBReader::~TUniDBReader() = default;
+TUniDBReader::~TUniDBReader() {
+  // The reading thread uses the query, which goes first.
+  if (pipe_) pipe_->Stop(false);
+}
 
 void TUniDBReader::SetFetchRows(int n) {
   fetchRows_ = std::clamp(n, 1, 65535);
@@ -135,6 +143,10 @@ void TUniDBReader::Execute() {
 }
 
 void TUniDBReader::Open() {
+  if (pipe_) {
+    pipe_->Stop(false);
+    pipe_.reset();
+  }
   GlobalLog().Debug("TUniDBReader.Open");
   GlobalLog().Debug(SQL);
   replayPos_ = 0;
@@ -149,11 +161,29 @@ void TUniDBReader::Open() {
     FillFieldNames();
     IndexValue = 1;
     GlobalLog().Debug("TUniDBReader.Open: the result read for the sample");
+    pipeWanted_ = TotalRowsValue < 0 || TotalRowsValue >= kPipeMinRows;
+    StartPipeIfWanted();
     return;
   }
   DiscardHeldResult();
   tableSample_.reset();
   Execute();
+  pipeWanted_ = !spool_ && (TotalRowsValue < 0 || TotalRowsValue >= kPipeMinRows);
+  StartPipeIfWanted();
+}
+
+void TUniDBReader::StartPipeIfWanted() {
+  if (!pipeWanted_ || pipe_ || Replaying() || spool_ || !query_->Active() || query_->Eof() || query_->CountOnly)
+    return;
+  pipeWanted_ = false;
+  query_->DeferResultEnd = true;
+  pipe_ = std::make_unique<TRowPipe>(*query_);
+  if (!pipe_->HasRow()) EndPipe();
+}
+
+void TUniDBReader::EndPipe() {
+  pipe_.reset();
+  query_->CompleteResultEnd();
 }
 
 void TUniDBReader::DiscardHeldResult() {
@@ -206,6 +236,11 @@ void TUniDBReader::CountRows() {
 }
 
 void TUniDBReader::OpenFirst(int n) {
+  if (pipe_) {
+    pipe_->Stop(false);
+    pipe_.reset();
+  }
+  pipeWanted_ = false;
   if (SourceType == "Query") {
     GlobalLog().Debug("TUniDBReader.Open");
     GlobalLog().Debug(SQL);
@@ -300,8 +335,8 @@ void TUniDBReader::OpenFirst(int n) {
 void TUniDBReader::GotoIndex(int row) {
   GlobalLog().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(row) +
                     ", self index: " + std::to_string(IndexValue) +
-                    ", RecNo: " + std::to_string(query_ ? query_->RecNo() : 0));
-  if (row == 1 && IndexValue != 1 && !spool_) {
+                    ", RecNo: " + std::to_string(query_ && !pipe_ ? query_->RecNo() : 0));
+  if (row == 1 && IndexValue != 1 && !spool_ && !pipe_) {
     if (!query_) throw EConvertError("Query is nil");
     if (!query_->Active()) throw EConvertError("Query is not active");
     if (query_->Eof()) throw EConvertError("Query is end");
@@ -311,23 +346,33 @@ void TUniDBReader::GotoIndex(int row) {
 
 bool TUniDBReader::HasNext() {
   if (spool_) return spoolRow_;
-  return Replaying() || (query_->Active() && !query_->Eof());
+  if (Replaying()) return true;
+  if (pipe_) return pipe_->HasRow();
+  return query_->Active() && !query_->Eof();
 }
 
 void TUniDBReader::Next() {
   ++IndexValue;
   if (Replaying()) {
     ++replayPos_;
+    StartPipeIfWanted();
     return;
   }
   if (spool_) {
     spoolRow_ = spoolRow_ && spool_->ReadRow();
     return;
   }
+  if (pipe_) {
+    pipe_->Next();
+    if (!pipe_->HasRow()) EndPipe();
+    return;
+  }
   query_->Next();
 }
 
 std::string TUniDBReader::FieldName(int column) {
+  // While the pipe reads, the query belongs to its thread.
+  if (pipe_ && column >= 0 && column < FieldNames.Count()) return FieldNames[column];
   if (spool_ && column >= 0 && static_cast<size_t>(column) < spool_->Columns.size())
     return spool_->Columns[static_cast<size_t>(column)].first;
   if (query_->Active() && column >= 0 && column < query_->FieldCount()) return query_->Field(column).Name;
@@ -347,6 +392,7 @@ std::string_view TUniDBReader::Value(int column) {
   }
   if (column < 0 || column >= query_->FieldCount())
     throw EConvertError("List index out of bounds (" + std::to_string(column) + ")");
+  if (pipe_) return pipe_->Value(static_cast<size_t>(column));
   return query_->AsText(column);
 }
 
@@ -355,7 +401,7 @@ TFieldType TUniDBReader::FieldType(int column) const {
     if (column < 0 || static_cast<size_t>(column) >= spool_->Columns.size()) return ftUnknown;
     return spool_->Columns[static_cast<size_t>(column)].second;
   }
-  if (!query_->Active() && tableSample_ && tableSample_->Sql == SQL) {
+  if (!pipe_ && !query_->Active() && tableSample_ && tableSample_->Sql == SQL) {
     if (column < 0 || static_cast<size_t>(column) >= tableSample_->Columns.size()) return ftUnknown;
     return tableSample_->Columns[static_cast<size_t>(column)].second;
   }
@@ -366,7 +412,7 @@ TFieldType TUniDBReader::FieldType(int column) const {
 std::vector<std::pair<std::string, TFieldType>> TUniDBReader::ResultColumns() const {
   std::vector<std::pair<std::string, TFieldType>> columns;
   if (spool_) return spool_->Columns;
-  if (!query_->Active()) return columns;
+  if (!pipe_ && !query_->Active()) return columns;
   for (int i = 0; i < query_->FieldCount(); ++i)
     columns.emplace_back(query_->Field(i).Name, query_->Field(i).FieldType);
   return columns;
@@ -381,12 +427,27 @@ bool TUniDBReader::SampledColumns(const std::string& selectSql,
 
 void TUniDBReader::Abandon() {
   DiscardHeldResult();
+  pipeWanted_ = false;
+  if (pipe_) {
+    // The reading thread stops after its current fetch (it hands over what
+    // it has at least every 50 ms); the statement is then cancelled from
+    // this thread, as without the pipe.
+    pipe_->Stop(false);
+    pipe_.reset();
+  }
   query_->Cancel();
 }
 
 void TUniDBReader::Interrupt() { query_->Interrupt(); }
 
 void TUniDBReader::Close() {
+  // Stopped before the end (a row limit, Stop): the read-ahead ends first,
+  // the query is this thread's again.
+  pipeWanted_ = false;
+  if (pipe_) {
+    pipe_->Stop(false);
+    pipe_.reset();
+  }
   FieldNames.Clear();
   spool_.reset();
   spoolRow_ = false;

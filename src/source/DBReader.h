@@ -57,6 +57,8 @@ class TDBReader : public TDataReader {
   int TotalRowsValue = 0;  // 0 closed, -1 when the count failed
 };
 
+class TRowPipe;
+
 class TUniDBReader : public TDBReader {
  public:
   TUniDBReader();
@@ -97,6 +99,11 @@ class TUniDBReader : public TDBReader {
   void Execute();
   void DiscardHeldResult();
   bool Replaying() const { return replayPos_ < replay_.size(); }
+  // A big result is read ahead by a thread of its own (RowPipe.h) once the
+  // rows kept from the sample have been handed out.
+  void StartPipeIfWanted();
+  // The pipe passed the last row: what follows the result runs here.
+  void EndPipe();
 
   // A query's text runs once per export: OpenFirst reads the sample rows
   // ahead and keeps them, and Close after the sample keeps the result open
@@ -120,6 +127,8 @@ class TUniDBReader : public TDBReader {
   // the spool stands on a row.
   std::unique_ptr<TRowSpool> spool_;
   bool spoolRow_ = false;
+  std::unique_ptr<TRowPipe> pipe_;
+  bool pipeWanted_ = false;
   bool TakeSpool();
   // The error of a count that found the connection broken.
   std::string countLinkError_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 
 #include "DBFixture.h"
@@ -266,6 +267,96 @@ TEST_F(DBReaderTest, SlowServerHitsTheQueryTimeoutWithoutHanging) {
   EXPECT_NE(error.find("imeout"), std::string::npos) << error;
   LoadAppConfig(Server.DataDir() + "/missing.ini");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// ---- big results, read ahead by a thread of their own ----
+
+const char* kBig =
+    "CREATE TABLE Big(n int PRIMARY KEY, label nvarchar(20), memo nvarchar(max));"
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 25000) "
+    "INSERT INTO Big SELECT x, 'n' || x, CASE WHEN x % 7 = 0 THEN NULL ELSE 'memo ' || x || ' \xE2\x9C\x93' END FROM c;"
+    "CREATE TABLE Log(msg nvarchar(50));";
+
+// Reads every row left; each must be the next n, with its label and memo.
+int ReadInOrder(TUniDBReader& reader, int from) {
+  int n = from;
+  for (; reader.HasNext(); reader.Next(), ++n) {
+    EXPECT_EQ(reader.Value(0), std::to_string(n));
+    EXPECT_EQ(reader.Value(1), "n" + std::to_string(n));
+    EXPECT_EQ(reader.Value(2), n % 7 == 0 ? std::string() : "memo " + std::to_string(n) + " \xE2\x9C\x93");
+    if (::testing::Test::HasFailure()) break;
+  }
+  return n - 1;
+}
+
+TEST_F(DBReaderTest, ABigResultReadAheadGivesEveryRowInOrderAndRunsTheRestOfItsScriptHere) {
+  StartWith(kBig);
+  std::vector<std::thread::id> handledOn;
+  SetScriptErrorHandler([&](const std::string&) { handledOn.push_back(std::this_thread::get_id()); });
+  OpenReader("select n, label, memo from Big order by n\nGO\ninsert into Log values ('after')\nGO\nselect * from Missing");
+  EXPECT_EQ(reader.FieldName(2), "memo");
+  EXPECT_EQ(ReadInOrder(reader, 1), 25000);
+  SetScriptErrorHandler(nullptr);
+  // The statements after the result ran once, and their error was handled
+  // on the reading caller's thread.
+  ASSERT_EQ(handledOn.size(), 1u);
+  EXPECT_EQ(handledOn[0], std::this_thread::get_id());
+  reader.Close();
+  OpenReader("select count(*) from Log");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(DBReaderTest, TheSampleThenTheRestOfABigResultComeFromOneRun) {
+  StartWith(kBig);
+  reader.SetConnection(&Connection);
+  reader.SourceType = "Query";
+  reader.SQL = "select n, label, memo from Big order by n";
+  reader.OpenFirst(10);
+  // The sample takes its ten rows, as the source options do.
+  for (int n = 1; n <= 10; ++n, reader.Next()) EXPECT_EQ(reader.Value(0), std::to_string(n));
+  reader.Close();
+  reader.Open();
+  EXPECT_EQ(reader.TotalRows(), 25000);
+  EXPECT_EQ(ReadInOrder(reader, 1), 25000);
+}
+
+TEST_F(DBReaderTest, ABigResultStoppedPartWayLeavesTheConnectionUsable) {
+  StartWith(kBig);
+  OpenReader("select n, label, memo from Big order by n");
+  for (int i = 0; i < 100; ++i) reader.Next();
+  EXPECT_EQ(reader.Value(0), "101");
+  reader.Close();
+  OpenReader("select count(*) from Big");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"25000"}));
+  reader.Close();
+  // Abandoned (Stop) part-way: the statement is cancelled, not read to its end.
+  OpenReader("select n, label, memo from Big order by n");
+  for (int i = 0; i < 100; ++i) reader.Next();
+  reader.Abandon();
+  reader.Close();
+  OpenReader("select count(*) from Log");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(DBReaderTest, ABigResultCutOffByTheServerFailsAfterTheRowsThatArrived) {
+  StartWith(kBig, {"--drop-after-rows", "15000"});
+  reader.SetConnection(&Connection);
+  reader.SourceType = "Table";
+  reader.SQL = "select n, label, memo from Big order by n";
+  reader.Open();
+  int last = 0;
+  std::string error;
+  try {
+    last = ReadInOrder(reader, 1);
+  } catch (const EDatabaseError& e) {
+    error = e.what();
+    last = reader.Index() - 1;
+  }
+  EXPECT_FALSE(error.empty()) << "a cut-off result was taken for a whole one, " << last << " rows";
+  EXPECT_GT(last, 0);
+  EXPECT_LE(last, 15000);
+  EXPECT_FALSE(Connection.Connected());
+  reader.Close();
 }
 
 TEST(DBReaderDesc, DescribesItsSource) {
