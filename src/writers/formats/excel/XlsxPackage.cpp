@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "base/StrUtils.h"
 #include "writers/formats/excel/Workbook.h"
+#include "writers/formats/excel/ZipApi.h"
 
 namespace rowspill {
 
@@ -68,24 +68,24 @@ TXlsxPackage::TXlsxPackage(const std::string& path) : path_(path) {
     Fail("is not an Excel 2007 workbook (it is not a zip package).");
 
   int err = 0;
-  zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  zip_ = Zip().zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!zip_) {
     zip_error_t ze;
-    zip_error_init_with_code(&ze, err);
-    std::string msg = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
+    Zip().zip_error_init_with_code(&ze, err);
+    std::string msg = Zip().zip_error_strerror(&ze);
+    Zip().zip_error_fini(&ze);
     Fail("is damaged or truncated: " + msg + ".");
   }
-  zip_int64_t count = zip_get_num_entries(zip_, 0);
+  zip_int64_t count = Zip().zip_get_num_entries(zip_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t zs;
-    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(i), 0, &zs) != 0 || !(zs.valid & ZIP_STAT_NAME)) {
-      zip_close(zip_);
+    if (Zip().zip_stat_index(zip_, static_cast<zip_uint64_t>(i), 0, &zs) != 0 || !(zs.valid & ZIP_STAT_NAME)) {
+      Zip().zip_close(zip_);
       zip_ = nullptr;
       Fail("is damaged: an entry of its zip directory can not be read.");
     }
     if ((zs.valid & ZIP_STAT_ENCRYPTION_METHOD) && zs.encryption_method != ZIP_EM_NONE) {
-      zip_close(zip_);
+      Zip().zip_close(zip_);
       zip_ = nullptr;
       Fail("holds encrypted parts; save it without a password to export into it.");
     }
@@ -95,7 +95,7 @@ TXlsxPackage::TXlsxPackage(const std::string& path) : path_(path) {
 }
 
 TXlsxPackage::~TXlsxPackage() {
-  if (zip_) zip_discard(zip_);
+  if (zip_) Zip().zip_discard(zip_);
 }
 
 bool TXlsxPackage::Has(std::string_view name) const { return byKey_.count(Key(name)) > 0; }
@@ -113,20 +113,20 @@ const TXlsxPackage::TEntry& TXlsxPackage::Entry(std::string_view name) const {
 
 void TXlsxPackage::Stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const {
   const TEntry& e = Entry(name);
-  zip_file_t* f = zip_fopen_index(zip_, e.Index, 0);
-  if (!f) Fail("is damaged: its part \"" + e.Name + "\" can not be opened: " + zip_strerror(zip_) + ".");
+  zip_file_t* f = Zip().zip_fopen_index(zip_, e.Index, 0);
+  if (!f) Fail("is damaged: its part \"" + e.Name + "\" can not be opened: " + Zip().zip_strerror(zip_) + ".");
   char buf[64 * 1024];
   for (;;) {
-    zip_int64_t n = zip_fread(f, buf, sizeof buf);
+    zip_int64_t n = Zip().zip_fread(f, buf, sizeof buf);
     if (n < 0) {
-      std::string msg = zip_file_strerror(f);
-      zip_fclose(f);
+      std::string msg = Zip().zip_file_strerror(f);
+      Zip().zip_fclose(f);
       Fail("is damaged or truncated: its part \"" + e.Name + "\" can not be read: " + msg + ".");
     }
     if (n == 0) break;
     if (!sink(std::string_view(buf, static_cast<size_t>(n)))) break;
   }
-  zip_fclose(f);
+  Zip().zip_fclose(f);
 }
 
 std::string TXlsxPackage::Read(std::string_view name, uint64_t limit) const {
@@ -142,7 +142,7 @@ std::string TXlsxPackage::Read(std::string_view name, uint64_t limit) const {
 void TXlsxPackage::CopyRaw(std::string_view name, TZipWriter& out) const {
   const TEntry& e = Entry(name);
   zip_stat_t zs;
-  if (zip_stat_index(zip_, e.Index, 0, &zs) != 0) Fail("is damaged: \"" + e.Name + "\" can not be read.");
+  if (Zip().zip_stat_index(zip_, e.Index, 0, &zs) != 0) Fail("is damaged: \"" + e.Name + "\" can not be read.");
   TZipWriter::TRawEntry raw;
   raw.Name = e.Name;
   raw.Method = static_cast<uint16_t>(zs.comp_method);
@@ -150,19 +150,19 @@ void TXlsxPackage::CopyRaw(std::string_view name, TZipWriter& out) const {
   raw.CompressedSize = zs.comp_size;
   raw.Size = zs.size;
   raw.ModTime = (zs.valid & ZIP_STAT_MTIME) ? zs.mtime : time(nullptr);
-  zip_file_t* f = zip_fopen_index(zip_, e.Index, ZIP_FL_COMPRESSED);
-  if (!f) Fail("is damaged: its part \"" + e.Name + "\" can not be opened: " + zip_strerror(zip_) + ".");
+  zip_file_t* f = Zip().zip_fopen_index(zip_, e.Index, ZIP_FL_COMPRESSED);
+  if (!f) Fail("is damaged: its part \"" + e.Name + "\" can not be opened: " + Zip().zip_strerror(zip_) + ".");
   try {
     out.AddRawEntry(raw, [&](char* buf, size_t size) -> int64_t {
-      zip_int64_t n = zip_fread(f, buf, size);
-      if (n < 0) Fail("is damaged or truncated: its part \"" + e.Name + "\" can not be read: " + zip_file_strerror(f) + ".");
+      zip_int64_t n = Zip().zip_fread(f, buf, size);
+      if (n < 0) Fail("is damaged or truncated: its part \"" + e.Name + "\" can not be read: " + Zip().zip_file_strerror(f) + ".");
       return n;
     });
   } catch (...) {
-    zip_fclose(f);
+    Zip().zip_fclose(f);
     throw;
   }
-  zip_fclose(f);
+  Zip().zip_fclose(f);
 }
 
 }  // namespace rowspill
