@@ -109,8 +109,7 @@ struct TOdbcQuery::TColumn {
   std::vector<char> LongData;
   size_t LongLen = 0;
   bool LongNull = true;
-  char Scratch[kFormatBufferSize];
-  std::vector<char> Work;  // decimal, temporal and hex text
+  std::vector<char> Work;  // AsText's text of the value
 };
 
 TOdbcQuery::TOdbcQuery(TOdbcConnection* connection) : connection_(connection) {}
@@ -603,80 +602,88 @@ bool TOdbcQuery::IsNull(int column) const {
   return c.Ind[c.Bound ? row_ : 0] == SQL_NULL_DATA;
 }
 
-std::string_view TOdbcQuery::AsText(int column) {
+std::string_view TOdbcQuery::RawValue(int column, bool& null) {
   TColumn& c = *columns_[static_cast<size_t>(column)];
+  null = true;
   if (eof_) return {};
   if (c.Long) {
     if (c.LongNull) return {};
-    if (c.Kind == TKind::Binary) {
-      if (c.Work.size() < c.LongLen * 2) c.Work.resize(c.LongLen * 2);
-      return {c.Work.data(), FormatHex(c.Work.data(), std::string_view(c.LongData.data(), c.LongLen))};
-    }
-    if (c.Wide) {
-      if (c.Work.size() < c.LongLen / 2 * 3) c.Work.resize(c.LongLen / 2 * 3);
-      return {c.Work.data(), Utf16LeToUtf8(c.Work.data(), std::string_view(c.LongData.data(), c.LongLen))};
-    }
+    null = false;
     return {c.LongData.data(), c.LongLen};
   }
   size_t r = c.Bound ? row_ : 0;
   SQLLEN ind = c.Ind[r];
   if (ind == SQL_NULL_DATA) return {};
+  null = false;
   const char* p = c.Data.data() + r * static_cast<size_t>(c.ElemSize);
+  switch (c.Kind) {
+    case TKind::DecimalText:
+    case TKind::TemporalText:
+      return {p, std::min<size_t>(static_cast<size_t>(ind), static_cast<size_t>(c.ElemSize) - 1)};
+    case TKind::Text:
+      if (ind == SQL_NO_TOTAL || ind > c.ElemSize - (c.Wide ? 2 : 1))
+        throw EDatabaseError("String data, right truncation in column " + fields_[static_cast<size_t>(column)].Name);
+      return {p, static_cast<size_t>(ind)};
+    case TKind::Binary:
+      return {p, static_cast<size_t>(std::min<SQLLEN>(ind, c.ElemSize))};
+    default:
+      return {p, static_cast<size_t>(c.ElemSize)};
+  }
+}
+
+std::string_view TOdbcQuery::FormatRaw(int column, std::string_view raw, std::vector<char>& scratch) const {
+  const TColumn& c = *columns_[static_cast<size_t>(column)];
+  const size_t need = 2 * raw.size() + kFormatBufferSize + static_cast<size_t>(c.Scale);
+  if (scratch.size() < need) scratch.resize(need);
+  char* out = scratch.data();
+  const char* p = raw.data();
   switch (c.Kind) {
     case TKind::Int: {
       int64_t v;
       std::memcpy(&v, p, sizeof v);
-      return {c.Scratch, FormatInt64(c.Scratch, v)};
+      return {out, FormatInt64(out, v)};
     }
     case TKind::Bit: return *p ? std::string_view("True") : std::string_view("False");
     case TKind::Real: {
       float v;
       std::memcpy(&v, p, sizeof v);
-      return {c.Scratch, FormatFloat(c.Scratch, v)};
+      return {out, FormatFloat(out, v)};
     }
     case TKind::Double: {
       double v;
       std::memcpy(&v, p, sizeof v);
-      return {c.Scratch, FormatDouble(c.Scratch, v)};
+      return {out, FormatDouble(out, v)};
     }
-    case TKind::DecimalText: {
-      size_t n = std::min<size_t>(static_cast<size_t>(ind), static_cast<size_t>(c.ElemSize) - 1);
-      return {c.Work.data(), NormalizeDecimal(c.Work.data(), std::string_view(p, n), c.Scale)};
-    }
+    case TKind::DecimalText: return {out, NormalizeDecimal(out, raw, c.Scale)};
     case TKind::Date: {
       SQL_DATE_STRUCT d;
       std::memcpy(&d, p, sizeof d);
-      return {c.Scratch, FormatDate(c.Scratch, d.year, d.month, d.day)};
+      return {out, FormatDate(out, d.year, d.month, d.day)};
     }
     case TKind::Timestamp: {
       SQL_TIMESTAMP_STRUCT t;
       std::memcpy(&t, p, sizeof t);
-      return {c.Scratch, FormatDateTime(c.Scratch, t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction)};
+      return {out, FormatDateTime(out, t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction)};
     }
-    case TKind::TemporalText: {
-      size_t n = std::min<size_t>(static_cast<size_t>(ind), static_cast<size_t>(c.ElemSize) - 1);
-      return {c.Work.data(), NormalizeTemporalText(c.Work.data(), std::string_view(p, n))};
-    }
+    case TKind::TemporalText: return {out, NormalizeTemporalText(out, raw)};
     case TKind::Guid: {
       SQLGUID g;
       std::memcpy(&g, p, sizeof g);
-      return {c.Scratch, FormatGuid(c.Scratch, g.Data1, g.Data2, g.Data3, g.Data4)};
+      return {out, FormatGuid(out, g.Data1, g.Data2, g.Data3, g.Data4)};
     }
     case TKind::Text:
-      if (c.Wide) {
-        if (ind == SQL_NO_TOTAL || ind > c.ElemSize - 2)
-          throw EDatabaseError("String data, right truncation in column " + fields_[static_cast<size_t>(column)].Name);
-        return {c.Work.data(), Utf16LeToUtf8(c.Work.data(), std::string_view(p, static_cast<size_t>(ind)))};
-      }
-      if (ind == SQL_NO_TOTAL || ind > c.ElemSize - 1)
-        throw EDatabaseError("String data, right truncation in column " + fields_[static_cast<size_t>(column)].Name);
-      return {p, static_cast<size_t>(ind)};
-    case TKind::Binary: {
-      std::string_view bytes(p, static_cast<size_t>(std::min<SQLLEN>(ind, c.ElemSize)));
-      return {c.Work.data(), FormatHex(c.Work.data(), bytes)};
-    }
+      if (c.Wide) return {out, Utf16LeToUtf8(out, raw)};
+      return raw;
+    case TKind::Binary: return {out, FormatHex(out, raw)};
   }
   return {};
+}
+
+std::string_view TOdbcQuery::AsText(int column) {
+  bool null = false;
+  const std::string_view raw = RawValue(column, null);
+  if (null) return {};
+  return FormatRaw(column, raw, columns_[static_cast<size_t>(column)]->Work);
 }
 
 std::string_view TOdbcQuery::AsBytes(int column) {

@@ -125,6 +125,14 @@ class TOdbcQuery {
   std::string_view AsText(int column);
   // Raw bytes of a binary value; for other types the same as AsText.
   std::string_view AsBytes(int column);
+  // AsText in two halves, so one thread can fetch while another makes the
+  // text: RawValue is the current row's value as the driver left it (null
+  // says NULL; raises what AsText raises for a value too long for its
+  // buffer), valid until Next(); FormatRaw makes the text of such a value
+  // of `column` in `scratch` (or returns the value itself) and may run on
+  // another thread than Next() while the result is open.
+  std::string_view RawValue(int column, bool& null);
+  std::string_view FormatRaw(int column, std::string_view raw, std::vector<char>& scratch) const;
 
   // Rows of the open result; see CountResultRows. `sql` defaults to SQL.
   int64_t RecordCount();

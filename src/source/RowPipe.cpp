@@ -18,7 +18,8 @@ constexpr int64_t kBlockWaitNs = 50 * 1000 * 1000;
 
 }  // namespace
 
-TRowPipe::TRowPipe(odbc::TOdbcQuery& query) : query_(query), columns_(static_cast<size_t>(query.FieldCount())) {
+TRowPipe::TRowPipe(odbc::TOdbcQuery& query)
+    : query_(query), columns_(static_cast<size_t>(query.FieldCount())), scratch_(columns_) {
   for (size_t i = 0; i < kBlocks; ++i) {
     blocks_.push_back(std::make_unique<TBlock>());
     blocks_.back()->Data.reserve(kBlockBytes + 4096);
@@ -66,9 +67,11 @@ void TRowPipe::Run() {
              (block->Rows == 0 || (block->Data.size() < kBlockBytes && block->Rows < kBlockRows &&
                                    CoarseNowNs() - started < kBlockWaitNs))) {
         for (size_t c = 0; c < columns_; ++c) {
-          std::string_view v = query_.AsText(static_cast<int>(c));
+          bool null = false;
+          std::string_view v = query_.RawValue(static_cast<int>(c), null);
           block->Data.append(v.data(), v.size());
           block->Ends.push_back(block->Data.size());
+          block->Nulls.push_back(null);
         }
         ++block->Rows;
         query_.Next();
@@ -129,8 +132,10 @@ void TRowPipe::Next() {
 std::string_view TRowPipe::Value(size_t column) {
   if (atEnd_ || column >= columns_) return {};
   const size_t i = row_ * columns_ + column;
+  if (current_->Nulls[i]) return {};
   const size_t start = i == 0 ? 0 : current_->Ends[i - 1];
-  return std::string_view(current_->Data).substr(start, current_->Ends[i] - start);
+  const std::string_view raw = std::string_view(current_->Data).substr(start, current_->Ends[i] - start);
+  return query_.FormatRaw(static_cast<int>(column), raw, scratch_[column]);
 }
 
 }  // namespace rowspill

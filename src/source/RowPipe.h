@@ -1,11 +1,11 @@
 // The rows of a live result read ahead by a thread of its own: that thread
 // fetches (the driver's work: the network, decoding, character conversion)
-// and turns each value into text, while the caller's thread converts and
-// writes the rows before them. On a table of a million rows the two halves
-// take about as long as each other, so the export takes about half as long
-// on a machine with a second core.
+// and copies each value as the driver left it, while the caller's thread
+// makes the text of the values (TOdbcQuery::FormatRaw), converts and writes
+// the rows before them. The driver's half is the larger one, so the text is
+// made on the caller's side.
 //
-// Rows travel in a few blocks of text that go round between the two
+// Rows travel in a few blocks of raw values that go round between the two
 // threads; memory stays bounded by the blocks (a row larger than a block
 // gets a block of its own). An error of the result is raised on the
 // caller's thread where the next row would have come, as reading directly
@@ -58,12 +58,14 @@ class TRowPipe {
   struct TBlock {
     std::string Data;
     std::vector<size_t> Ends;  // end of each value in Data, row after row
+    std::vector<bool> Nulls;   // each value, row after row
     size_t Rows = 0;
     bool Last = false;          // no rows after this block
     std::exception_ptr Error;  // raised after this block's rows
     void Clear() {
       Data.clear();
       Ends.clear();
+      Nulls.clear();
       Rows = 0;
       Last = false;
       Error = nullptr;
@@ -86,6 +88,7 @@ class TRowPipe {
   bool stop_ = false;
   std::atomic<bool> stopping_{false};  // stop_ for the reading loop, without the lock
   // The caller's side.
+  std::vector<std::vector<char>> scratch_;  // one per column, for FormatRaw
   TBlock* current_ = nullptr;
   size_t row_ = 0;
   bool atEnd_ = false;
