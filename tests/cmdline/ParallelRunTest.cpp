@@ -13,10 +13,11 @@ class ParallelRun : public CmdLineRun {
  protected:
   void SetUp() override {
     CmdLineRun::SetUp();
-    // Enough rows for several fetches, names that end up as the same file
+    // Enough rows for several fetches and for reading ahead on a thread of
+    // their own (10,000 and more), names that end up as the same file
     // name, an empty table and a table that is not there.
     std::string big = "CREATE TABLE Big(ID int, Name nvarchar(40)); INSERT INTO Big "
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
                       "SELECT i, 'Zoë ' || i FROM n;";
     server_.ExecSqlite("Demo", "dbo",
                        big + "CREATE TABLE \"x/y\"(ID int); INSERT INTO \"x/y\" VALUES (1);"
@@ -25,7 +26,7 @@ class ParallelRun : public CmdLineRun {
                              "CREATE TABLE Empty(ID int);"
                              "CREATE TABLE SalesBig AS SELECT * FROM Sales2023 WHERE 0;"
                              "INSERT INTO SalesBig WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                             "WHERE i < 3000) SELECT i, 'Region ' || i, i % 7, '2024-01-02', i, i * 1.5, i % 2, "
+                             "WHERE i < 12000) SELECT i, 'Region ' || i, i % 7, '2024-01-02', i, i * 1.5, i % 2, "
                              "'Zoë ' || i FROM n;"
                              "CREATE TABLE SalesEmpty AS SELECT * FROM Sales2023 WHERE 0;");
     server_.Stop();
@@ -129,7 +130,7 @@ TEST_F(ParallelRun, SimilarTablesReadAheadWriteWhatOneWrites) {
   ASSERT_EQ(one.Logins, 1);
   EXPECT_EQ(one.Status, 1);
   ASSERT_EQ(one.Files.size(), 1u);
-  EXPECT_GT(one.Files.begin()->second.size(), 3000u * 20);
+  EXPECT_GT(one.Files.begin()->second.size(), 12000u * 20);
   for (const char* workers : {"2", "3", "9"}) {
     SCOPED_TRACE(workers);
     const TRun many = RunWith(session, {std::string("parallel=") + workers});
