@@ -60,6 +60,11 @@ void TRowPipe::Run() {
       free_.pop_back();
     }
     block->Clear();
+    // A block that once held a very long value gives its memory back.
+    if (block->Data.capacity() > 4 * kBlockBytes) {
+      std::string().swap(block->Data);
+      block->Data.reserve(kBlockBytes + 4096);
+    }
     bool stopping = false;
     const int64_t started = CoarseNowNs();
     try {
@@ -81,12 +86,17 @@ void TRowPipe::Run() {
       block->Error = std::current_exception();
       block->Last = true;
     }
+    const bool oversized = block->Data.size() > kBlockBytes;
     {
-      std::lock_guard<std::mutex> guard(lock_);
+      std::unique_lock<std::mutex> guard(lock_);
       full_.push_back(block);
+      changed_.notify_all();
+      // Rows of very long values are not read further ahead than the one
+      // the caller is writing: memory stays at about two such rows, as
+      // without the pipe.
+      if (oversized && !block->Last) changed_.wait(guard, [this] { return stop_ || fullHead_ >= full_.size(); });
       stopping = stop_;
     }
-    changed_.notify_all();
     if (block->Last || stopping) return;
   }
 }
@@ -106,6 +116,8 @@ void TRowPipe::TakeBlock() {
   }
   row_ = 0;
   guard.unlock();
+  // The reading thread may wait for the caller to take what it read.
+  changed_.notify_all();
   // A block may come without rows: the end, or an error before any row.
   if (current_->Rows == 0) {
     atEnd_ = true;

@@ -338,6 +338,27 @@ TEST_F(DBReaderTest, ABigResultStoppedPartWayLeavesTheConnectionUsable) {
   EXPECT_EQ(Column(0), (std::vector<std::string>{"0"}));
 }
 
+// Values larger than a block each travel alone, and the reading thread
+// waits for the caller before it reads the next.
+TEST_F(DBReaderTest, VeryLongValuesReadAheadArriveWhole) {
+  StartWith("CREATE TABLE Huge(n int, memo nvarchar(max));"
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 6) "
+            "INSERT INTO Huge SELECT x, x || ':' || replace(hex(zeroblob(400000)), '00', 'ab\xC3\xA9') FROM c;");
+  // A script has no known length, so it is read ahead whatever its size.
+  OpenReader("declare @unused int\nselect n, memo from Huge order by n");
+  ASSERT_EQ(reader.TotalRows(), -1);
+  int n = 0;
+  for (; reader.HasNext(); reader.Next()) {
+    ++n;
+    const std::string_view memo = reader.Value(1);
+    EXPECT_EQ(reader.Value(0), std::to_string(n));
+    EXPECT_EQ(memo.size(), std::to_string(n).size() + 1 + 400000 * 4) << n;
+    EXPECT_EQ(memo.substr(0, 2 + std::to_string(n).size()), std::to_string(n) + ":a");
+    EXPECT_EQ(memo.substr(memo.size() - 4), "ab\xC3\xA9");
+  }
+  EXPECT_EQ(n, 6);
+}
+
 TEST_F(DBReaderTest, ABigResultCutOffByTheServerFailsAfterTheRowsThatArrived) {
   StartWith(kBig, {"--drop-after-rows", "15000"});
   reader.SetConnection(&Connection);
