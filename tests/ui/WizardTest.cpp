@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "UiTestSupport.h"
+#include "WizardTestSupport.h"
 #include "base/FileIO.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/ItemSets.h"
@@ -46,20 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Saves where the test says, as the "Save Session" dialog would.
-class SaveAnswers : public TSessionUserInterface {
- public:
-  bool Confirm(const std::string&) override { return false; }
-  void ExecuteSaveDialog(TSessionSaveDlg& dialog) override {
-    if (SaveAs.empty()) return;
-    dialog.FileName = SaveAs;
-    dialog.Saved = dialog.ValidateFileName();
-  }
-  void ShowError(const std::string& message) override { Errors.push_back(message); }
-  std::string SaveAs;
-  std::vector<std::string> Errors;
-};
-
 template <typename T>
 T* Child(QWidget* page, const char* name) {
   T* w = page->findChild<T*>(name);
@@ -83,61 +70,8 @@ void SetChecked(QTableWidget* grid, int row, int column, bool on) {
   grid->item(row, column)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
-class WizardTest : public ::testing::Test {
+class WizardTest : public WizardFixture {
  protected:
-  WizardTest() : factory_(*UDBGlobalStore::SourceDBObjectFactory) {
-    SetSessionUserInterface(&answers_);
-    TSessionManager::SetInstance(&manager_);
-    // Text views remember the user's delimiter and quote between wizards.
-    Settings().DeleteValue(ProductRegKey, "Delimiter");
-    Settings().DeleteValue(ProductRegKey, "QuotedBy");
-  }
-  ~WizardTest() override {
-    TSessionManager::SetInstance(nullptr);
-    SetSessionUserInterface(nullptr);
-    factory_.GetLogon().Logoff();
-  }
-  void LogOn(uint16_t port) {
-    TStringList params{"server=127.0.0.1", "port=" + std::to_string(port), "database=Demo",
-                       "username=demo",    "password=demo",                "auth=server"};
-    ASSERT_TRUE(factory_.GetLogon().LogonByCmdLine(params));
-  }
-  std::unique_ptr<TConvertWizard> Make(const std::string& convertType, const std::string& destType) {
-    auto options = TConvertTypeOptions::FromConvertType(convertType);
-    options->DestType = destType;
-    return NewWizard(std::move(options));
-  }
-  // Runs `steps` while the wizard shows its pages; whatever the steps
-  // leave open is closed, so a failed step never hangs the suite.
-  void Drive(TConvertWizard& wizard, const std::function<void()>& steps, const std::string& sessionFile = {}) {
-    QTimer::singleShot(0, [&] {
-      // An opened session loads in the background first.
-      EXPECT_TRUE(WaitFor([&] { return !wizard.Busy(); }));
-      steps();
-      if (wizard.Running()) {
-        wizard.StopRun();
-        WaitFor([&] { return !wizard.Running(); });
-      }
-      if (!wizard.Closed()) wizard.ClosePages(nullptr);
-    });
-    if (sessionFile.empty())
-      wizard.RunNew();
-    else
-      wizard.OpenSession(sessionFile);
-  }
-  // "Run" on the summary page, then waits for the run to end.
-  static bool RunToEnd(TConvertWizard& w) {
-    Click(w.SummaryPage(), "btnNext");
-    return WaitFor([&] { return w.RunPage()->isVisible() && !w.Running() && w.RunPage()->CloseButton()->isEnabled(); },
-                   60000);
-  }
-  int RunHeadless(const std::string& session, uint16_t port) {
-    pid_t pid = StartProgram(ROWSPILL_PROGRAM, dir_.Path(),
-                             {"session=" + session, "logfile=" + dir_.File("headless.log"), "mssql_server=127.0.0.1",
-                              "mssql_port=" + std::to_string(port), "mssql_database=Demo", "mssql_username=demo",
-                              "mssql_password=demo", "mssql_auth=server"});
-    return WaitForProgram(pid, 120);
-  }
   // The headless run moved the wizard's output to ".bak": both must match.
   void ExpectSameAsHeadless(const std::string& file) {
     ASSERT_TRUE(fs::exists(file + ".bak")) << file << "\n" << ReadFileBytes(dir_.File("headless.log"));
@@ -145,12 +79,6 @@ class WizardTest : public ::testing::Test {
     EXPECT_FALSE(wizard.empty()) << file;
     EXPECT_EQ(ReadFileBytes(file), wizard) << file << "\n" << ReadFileBytes(dir_.File("headless.log"));
   }
-
-  TDBObjectFactory& factory_;
-  SaveAnswers answers_;
-  TSessionManager manager_;
-  MessageLog messages_;
-  TempDir dir_;
 };
 
 // ---- every kind, end to end ----

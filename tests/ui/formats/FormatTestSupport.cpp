@@ -56,69 +56,6 @@ void FormatPage::AddColumn(const std::string& name, bool included) {
   Fields->setItem(r, TFileColumnMapView::colDest, new QTableWidgetItem(QString::fromStdString(name)));
 }
 
-void SaveAnswers::ExecuteSaveDialog(TSessionSaveDlg& dialog) {
-  if (SaveAs.empty()) return;
-  dialog.FileName = SaveAs;
-  dialog.Saved = dialog.ValidateFileName();
-}
-
-FormatWizardTest::FormatWizardTest() : factory_(*UDBGlobalStore::SourceDBObjectFactory) {
-  SetSessionUserInterface(&answers_);
-  TSessionManager::SetInstance(&manager_);
-}
-
-FormatWizardTest::~FormatWizardTest() {
-  TSessionManager::SetInstance(nullptr);
-  SetSessionUserInterface(nullptr);
-  factory_.GetLogon().Logoff();
-}
-
-void FormatWizardTest::LogOn(uint16_t port) {
-  TStringList params{"server=127.0.0.1", "port=" + std::to_string(port), "database=Demo",
-                     "username=demo",    "password=demo",                "auth=server"};
-  ASSERT_TRUE(factory_.GetLogon().LogonByCmdLine(params));
-}
-
-std::unique_ptr<TConvertWizard> FormatWizardTest::Make(const std::string& convertType, const std::string& destType) {
-  auto options = TConvertTypeOptions::FromConvertType(convertType);
-  options->DestType = destType;
-  return NewWizard(std::move(options));
-}
-
-void FormatWizardTest::Drive(TConvertWizard& wizard, const std::function<void()>& steps) {
-  QTimer::singleShot(0, [&] {
-    steps();
-    if (wizard.Running()) {
-      wizard.StopRun();
-      WaitFor([&] { return !wizard.Running(); });
-    }
-    if (!wizard.Closed()) wizard.ClosePages(nullptr);
-  });
-  wizard.RunNew();
-}
-
-bool FormatWizardTest::RunToEnd(TConvertWizard& w) {
-  ClickButton(w.SummaryPage(), "btnNext");
-  return WaitFor([&] { return w.RunPage()->isVisible() && !w.Running() && w.RunPage()->CloseButton()->isEnabled(); },
-                 60000);
-}
-
-int FormatWizardTest::RunHeadless(const std::string& session, uint16_t port) {
-  pid_t pid = StartProgram(ROWSPILL_PROGRAM, dir_.Path(),
-                           {"session=" + session, "logfile=" + dir_.File("headless.log"), "mssql_server=127.0.0.1",
-                            "mssql_port=" + std::to_string(port), "mssql_database=Demo", "mssql_username=demo",
-                            "mssql_password=demo", "mssql_auth=server"});
-  return WaitForProgram(pid, 120);
-}
-
-void ClickButton(QWidget* page, const char* name) {
-  auto* b = page->findChild<QPushButton*>(name);
-  ASSERT_NE(b, nullptr) << name << " on " << page->objectName().toStdString();
-  b->click();
-  // Samples are read in the background.
-  ASSERT_TRUE(WaitWhilePageBusy(page));
-}
-
 }  // namespace rowspill::test
 
 namespace rowspill::test {

@@ -1,7 +1,6 @@
 // What the format view tests share: a destination page's format area built
-// and bound on its own (no wizard, no server), and a wizard fixture that
-// runs an export against the demo server, saves the session and runs it
-// again headless.
+// and bound on its own (no wizard, no server). The wizard runs use the
+// wizard fixture (WizardTestSupport.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "WizardTestSupport.h"
 #include "model/SessionFiles.h"
 #include "support/TempDir.h"
 #include "ui/formats/FormatViews.h"
@@ -49,38 +49,6 @@ class FormatPage {
   std::unique_ptr<TFileExportController> Controller;
 };
 
-// Saves where the test says, as the "Save Session" dialog would.
-class SaveAnswers : public TSessionUserInterface {
- public:
-  bool Confirm(const std::string&) override { return false; }
-  void ExecuteSaveDialog(TSessionSaveDlg& dialog) override;
-  void ShowError(const std::string& message) override { Errors.push_back(message); }
-  std::string SaveAs;
-  std::vector<std::string> Errors;
-};
-
-class FormatWizardTest : public ::testing::Test {
- protected:
-  FormatWizardTest();
-  ~FormatWizardTest() override;
-  void LogOn(uint16_t port);
-  std::unique_ptr<TConvertWizard> Make(const std::string& convertType, const std::string& destType);
-  // Runs `steps` while the wizard shows its pages and closes what they
-  // leave open, so a failed step never hangs the suite.
-  void Drive(TConvertWizard& wizard, const std::function<void()>& steps);
-  // "Run" on the summary page, then waits for the run to end.
-  static bool RunToEnd(TConvertWizard& wizard);
-  // The program run headless over the saved session; its exit status.
-  int RunHeadless(const std::string& session, uint16_t port);
-
-  TDBObjectFactory& factory_;
-  SaveAnswers answers_;
-  TSessionManager manager_;
-  MessageLog messages_;
-  TempDir dir_;
-};
-
-void ClickButton(QWidget* page, const char* name);
 // The widget (or a part of it, such as an editable list's line) has the
 // keyboard focus.
 bool HasFocus(const QWidget* widget);

@@ -163,7 +163,7 @@ void ExpectSameOutput(const std::string& file, const std::string& log) {
   }
 }
 
-class FormatWizardRuns : public FormatWizardTest, public ::testing::WithParamInterface<FormatRun> {};
+class FormatWizardRuns : public WizardFixture, public ::testing::WithParamInterface<FormatRun> {};
 
 TEST_P(FormatWizardRuns, RunFromTheWizardAndAgainHeadlessWithTheSameOutput) {
   const FormatRun& r = GetParam();
