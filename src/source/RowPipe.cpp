@@ -38,7 +38,6 @@ TRowPipe::~TRowPipe() { Stop(false); }
 
 void TRowPipe::Stop(bool interrupt) {
   if (!reader_.joinable()) return;
-  stopping_ = true;
   {
     std::lock_guard<std::mutex> guard(lock_);
     stop_ = true;
@@ -68,7 +67,7 @@ void TRowPipe::Run() {
     bool stopping = false;
     const int64_t started = CoarseNowNs();
     try {
-      while (!query_.Eof() && !stopping_ &&
+      while (!query_.Eof() && !stop_ &&
              (block->Rows == 0 || (block->Data.size() < kBlockBytes && block->Rows < kBlockRows &&
                                    CoarseNowNs() - started < kBlockWaitNs))) {
         for (size_t c = 0; c < columns_; ++c) {

@@ -85,8 +85,9 @@ class TRowPipe {
   std::vector<TBlock*> full_;
   size_t fullHead_ = 0;
   std::vector<TBlock*> free_;
-  bool stop_ = false;
-  std::atomic<bool> stopping_{false};  // stop_ for the reading loop, without the lock
+  // Set under lock_ (so no wait misses it), read by the reading loop
+  // without it.
+  std::atomic<bool> stop_{false};
   // The caller's side.
   std::vector<std::vector<char>> scratch_;  // one per column, for FormatRaw
   TBlock* current_ = nullptr;

@@ -12,6 +12,7 @@
 #include "support/ProgramRun.h"
 #include "support/SampleServer.h"
 #include "support/TempDir.h"
+#include "ArgumentRecorder.h"
 
 namespace rowspill::test {
 namespace {
@@ -21,23 +22,6 @@ namespace fs = std::filesystem;
 // Runs a script through /bin/sh in `workDir`; its exit status.
 int RunScript(const std::string& script, const fs::path& workDir) {
   return WaitForProgram(StartProgram("/bin/sh", workDir, {script}), 120);
-}
-
-// A stand-in program that writes each argument it receives, NUL-ended,
-// into args.bin beside itself.
-std::string ArgumentRecorder(const TempDir& dir) {
-  const std::string path = dir.File("record args");
-  WriteFileBytes(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$(dirname \"$0\")/args.bin\"\n");
-  fs::permissions(path, fs::perms::owner_all);
-  return path;
-}
-
-std::vector<std::string> RecordedArgs(const TempDir& dir) {
-  std::vector<std::string> args;
-  std::string bytes = ReadFileBytes(dir.File("args.bin"));
-  for (size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    args.push_back(bytes.substr(start, end - start));
-  return args;
 }
 
 TEST(BatchFile, EveryHostileNameReachesTheProgramExactlyAndNothingElseRuns) {

@@ -15,6 +15,7 @@
 #include "support/CrontabSandbox.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
+#include "ArgumentRecorder.h"
 
 namespace rowspill::test {
 namespace {
@@ -193,23 +194,6 @@ TEST_F(CrontabScheduler, KindsCronCannotKeepAreRefusedWithTheirReason) {
     }
   }
   EXPECT_EQ(sandbox_.Table(), "");
-}
-
-// A stand-in program that writes each argument it receives, NUL-ended,
-// into args.bin beside itself.
-std::string ArgumentRecorder(const TempDir& dir) {
-  const std::string path = dir.File("record args");
-  WriteFileBytes(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$(dirname \"$0\")/args.bin\"\n");
-  fs::permissions(path, fs::perms::owner_all);
-  return path;
-}
-
-std::vector<std::string> RecordedArgs(const TempDir& dir) {
-  std::vector<std::string> args;
-  std::string bytes = ReadFileBytes(dir.File("args.bin"));
-  for (size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    args.push_back(bytes.substr(start, end - start));
-  return args;
 }
 
 TEST_F(CrontabScheduler, TheStoredLineStartsTheProgramWithEachArgumentIntact) {

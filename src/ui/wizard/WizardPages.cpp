@@ -54,14 +54,21 @@ QTableWidget* Grid(const QString& name, const QStringList& captions, QWidget* pa
   return g;
 }
 
+// A caption and its drop-down (which takes the rest of the row) in `row`.
+QComboBox* AddLabeledDropDown(QBoxLayout* row, const QString& labelName, const QString& caption,
+                              const QString& listName, QWidget* parent) {
+  auto* label = Label(labelName, caption, parent);
+  auto* list = DropDown(listName, parent);
+  label->setBuddy(list);
+  row->addWidget(label);
+  row->addWidget(list, 1);
+  return list;
+}
+
 // Schema list and "Show Views" in one row.
 void AddSchemaRow(QBoxLayout* layout, QWidget* parent) {
   auto* row = new QHBoxLayout;
-  auto* label = Label("lblSourceSchema", "Schema", parent);
-  auto* schema = DropDown("cbbSourceSchema", parent);
-  label->setBuddy(schema);
-  row->addWidget(label);
-  row->addWidget(schema, 1);
+  AddLabeledDropDown(row, "lblSourceSchema", "Schema", "cbbSourceSchema", parent);
   auto* views = new QCheckBox("Show Views", parent);
   views->setObjectName("chkShowViews");
   row->addWidget(views);
@@ -257,11 +264,7 @@ QTableWidget* AddSampleGrid(QVBoxLayout* layout, QWidget* parent) {
 TOpenTableDlg::TOpenTableDlg(QWidget* parent) : TWizardDlg("TOpenTableDlg", parent) {
   AddSchemaRow(Body(), this);
   auto* row = new QHBoxLayout;
-  auto* label = Label("lblSourceTable", "Table", this);
-  auto* table = DropDown("cbbSourceTable", this);
-  label->setBuddy(table);
-  row->addWidget(label);
-  row->addWidget(table, 1);
+  AddLabeledDropDown(row, "lblSourceTable", "Table", "cbbSourceTable", this);
   Body()->addLayout(row);
   AddSampleGrid(Body(), this);
 }
