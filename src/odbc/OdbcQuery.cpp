@@ -104,7 +104,11 @@ struct TOdbcQuery::TColumn {
   // the driver's conversion call per value.
   bool Wide = false;
   int Scale = 0;
-  std::vector<char> Data;   // blockRows_ * ElemSize (bound) or ElemSize (read per row)
+  // blockRows_ * ElemSize (bound) or ElemSize (read per row). Left
+  // uninitialised: the driver fills what a fetch returns, and only fetched
+  // rows are read, so a big block costs no zeroing and no page faults for
+  // rows a short result never reaches.
+  std::unique_ptr<char[]> Data;
   std::vector<SQLLEN> Ind;  // blockRows_ (bound) or 1
   std::vector<char> LongData;
   size_t LongLen = 0;
@@ -290,8 +294,12 @@ void TOdbcQuery::DescribeAndBind() {
   // Pieces of long values can only be read one row at a time, and only for
   // columns after the last bound one: bind the columns before the first long
   // column, read the rest row by row.
-  blockRows_ = hasLong_ ? 1 : std::clamp<size_t>(kMaxBlockBytes / std::max<size_t>(rowBytes, 1), 1,
-                                                  static_cast<size_t>(fetchRows_));
+  // A result known to be short (a sample's row limit, a counted export)
+  // gets a block no longer than it, so its buffers are no bigger than its
+  // rows; more rows than expected only take more fetches.
+  const size_t wanted = rowHint_ > 0 ? std::min<size_t>(static_cast<size_t>(fetchRows_), rowHint_)
+                                     : static_cast<size_t>(fetchRows_);
+  blockRows_ = hasLong_ ? 1 : std::clamp<size_t>(kMaxBlockBytes / std::max<size_t>(rowBytes, 1), 1, wanted);
   bool binding = true;
   for (size_t i = 0; i < columns_.size(); ++i) {
     TColumn& c = *columns_[i];
@@ -299,11 +307,11 @@ void TOdbcQuery::DescribeAndBind() {
     c.Bound = binding;
     size_t rows = c.Bound ? blockRows_ : 1;
     if (!c.Long) {
-      c.Data.assign(rows * static_cast<size_t>(c.ElemSize), 0);
+      c.Data = std::make_unique_for_overwrite<char[]>(rows * static_cast<size_t>(c.ElemSize));
       c.Ind.assign(rows, SQL_NULL_DATA);
     }
     if (c.Bound &&
-        !Succeeded(SQLBindCol(H(stmt_), static_cast<SQLUSMALLINT>(i + 1), c.CType, c.Data.data(), c.ElemSize,
+        !Succeeded(SQLBindCol(H(stmt_), static_cast<SQLUSMALLINT>(i + 1), c.CType, c.Data.get(), c.ElemSize,
                               c.Ind.data())))
       RaiseStatementError("Cannot bind result column");
   }
@@ -514,7 +522,7 @@ void TOdbcQuery::ReadLongColumns() {
     if (c.Bound) continue;
     auto colNo = static_cast<SQLUSMALLINT>(i + 1);
     if (!c.Long) {
-      if (!Succeeded(SQLGetData(H(stmt_), colNo, c.CType, c.Data.data(), c.ElemSize, c.Ind.data())))
+      if (!Succeeded(SQLGetData(H(stmt_), colNo, c.CType, c.Data.get(), c.ElemSize, c.Ind.data())))
         RaiseStatementError("Cannot read column");
       continue;
     }
@@ -615,7 +623,7 @@ std::string_view TOdbcQuery::RawValue(int column, bool& null) {
   SQLLEN ind = c.Ind[r];
   if (ind == SQL_NULL_DATA) return {};
   null = false;
-  const char* p = c.Data.data() + r * static_cast<size_t>(c.ElemSize);
+  const char* p = c.Data.get() + r * static_cast<size_t>(c.ElemSize);
   switch (c.Kind) {
     case TKind::DecimalText:
     case TKind::TemporalText:
@@ -692,7 +700,7 @@ std::string_view TOdbcQuery::AsBytes(int column) {
   if (c.Long) return c.LongNull ? std::string_view() : std::string_view(c.LongData.data(), c.LongLen);
   size_t r = c.Bound ? row_ : 0;
   if (c.Ind[r] == SQL_NULL_DATA) return {};
-  return {c.Data.data() + r * static_cast<size_t>(c.ElemSize),
+  return {c.Data.get() + r * static_cast<size_t>(c.ElemSize),
           static_cast<size_t>(std::min<SQLLEN>(c.Ind[r], c.ElemSize))};
 }
 

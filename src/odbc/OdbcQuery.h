@@ -55,6 +55,10 @@ class TOdbcQuery {
   // block is cut so that bound buffers stay within 256 KiB.
   void SetFetchRows(int rows);
   int FetchRows() const { return fetchRows_; }
+  // The number of rows the next result is expected to have at most (0:
+  // unknown); the fetch block is not made longer than that. Only a size
+  // hint: a longer result is still read whole.
+  void SetRowHint(int64_t rows) { rowHint_ = rows > 0 ? static_cast<size_t>(rows) : 0; }
 
   std::string SQL;
   // Read rows without fetching their values (for counting); only Next() and
@@ -166,6 +170,7 @@ class TOdbcQuery {
   bool holdsResult_ = false;
   int fetchRows_ = 50;
   size_t blockRows_ = 1;
+  size_t rowHint_ = 0;
   std::vector<TOdbcField> fields_;
   std::vector<std::unique_ptr<TColumn>> columns_;
   std::vector<uint16_t> rowStatus_;

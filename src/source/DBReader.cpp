@@ -129,6 +129,7 @@ void TUniDBReader::Execute() {
   countLinkError_.clear();
   CountRows();
   if (!countLinkError_.empty()) throw EDatabaseError(std::exchange(countLinkError_, std::string()));
+  query_->SetRowHint(TotalRowsValue);
   // Our layer reads every result forward-only; a script that declares
   // variables needs no scrollable cursor since its batch runs whole.
   script_->SQL = SQL;
@@ -284,6 +285,7 @@ void TUniDBReader::OpenFirst(int n) {
   }
   tableSample_.reset();
   query_->SQL = SQL;
+  query_->SetRowHint(n);
   try {
     query_->Open();
   } catch (const EDatabaseError& e) {

@@ -15,7 +15,12 @@ TSourceSchemaOptions::TSourceSchemaOptions(TDBObjectFactory* factory)
   // Option objects are made by name long before (and without) a logon, for
   // instance when a session is made only to compare it; the list waits for
   // a connection instead of failing the construction.
-  if (factory_->GetConnection().Connected()) RefreshTables();
+  tablesDue_ = factory_->GetConnection().Connected();
+}
+
+const TStringList& TSourceSchemaOptions::Tables() {
+  if (tablesDue_) RefreshTables();
+  return tables_;
 }
 
 void TSourceSchemaOptions::SaveToIni(TIniFile& ini, const std::string& section) const {
@@ -27,9 +32,10 @@ void TSourceSchemaOptions::LoadFromIni(const TIniFile& ini, const std::string& s
   SourceSchema = ini.ReadString(section, "SourceSchema", "");
   if (SourceSchema.empty()) SourceSchema = ini.ReadString(section, "Schema", "");
   ShowViews = ini.ReadBool(section, "ShowViews", false);
-  if (tablesRead_ && tablesSchema_ == SourceSchema && tablesViews_ == ShowViews && factory_ != nullptr &&
-      factory_->GetConnection().Connected())
+  if (factory_ != nullptr && factory_->GetConnection().Connected()) {
+    tablesDue_ = true;
     return;
+  }
   RefreshTables();
 }
 
@@ -45,10 +51,8 @@ void TSourceSchemaOptions::RefreshTables() {
   TStringList names = dictionary.GetTables(SourceSchema);
   if (ShowViews)
     for (const std::string& view : dictionary.GetViews(SourceSchema)) names.Add(view);
-  Tables.Assign(names);
-  tablesRead_ = true;
-  tablesSchema_ = SourceSchema;
-  tablesViews_ = ShowViews;
+  tables_.Assign(names);
+  tablesDue_ = false;
 }
 
 }  // namespace rowspill

@@ -4,9 +4,11 @@
 //
 // Does not own the database object factory, which must outlive the object;
 // the dictionary and the connection are reached through it. Filling Tables
-// needs an open connection: a new object lists the tables only when the
-// connection is already open, loading always lists them and raises the
-// data-access layer's error on a closed connection.
+// needs an open connection. A new object and a load mark the list as due
+// rather than asking the server at once: only choosing tables reads it, and
+// a session that exports one table never needs it (one request less per
+// run). Loading on a closed connection still raises the data-access
+// layer's error, as it did when it listed the tables itself.
 #pragma once
 
 #include <string>
@@ -26,15 +28,18 @@ class TSourceSchemaOptions : public TDataConvertModel {
 
   std::string SourceSchema;
   bool ShowViews = false;
-  // The schema's tables, followed by its views when ShowViews is set.
-  TStringList Tables;
+  // The schema's tables, followed by its views when ShowViews is set; read
+  // from the dictionary the first time it is asked for after a new object
+  // or a load (raises the data-access layer's error then).
+  const TStringList& Tables();
 
   TDBObjectFactory* ObjectFactory() const { return factory_; }
 
   // "SourceSchema", "ShowViews" ("1"/"0").
   void SaveToIni(TIniFile& ini, const std::string& section) const override;
   // "SourceSchema", or the older "Schema" when that is empty; "ShowViews"
-  // (default false); then RefreshTables.
+  // (default false); then the tables are due again (read at once when the
+  // connection is closed, which raises).
   void LoadFromIni(const TIniFile& ini, const std::string& section) override;
   // SourceSchema and ShowViews.
   bool Equals(const TDataConvertModel& other) const override;
@@ -46,11 +51,9 @@ class TSourceSchemaOptions : public TDataConvertModel {
 
  private:
   TDBObjectFactory* factory_;
-  // What Tables was last read for: loading the same choice the constructor
-  // already listed does not ask the server again.
-  bool tablesRead_ = false;
-  std::string tablesSchema_;
-  bool tablesViews_ = false;
+  TStringList tables_;
+  // The list is read at the next call of Tables().
+  bool tablesDue_ = false;
 };
 
 }  // namespace rowspill

@@ -173,14 +173,14 @@ TEST_F(CmdLineRun, SessionsLogOnOnceAndSendNoStatementTwice) {
     const char* session;
     long requests;
   } cases[] = {
-      // The table list, the sample (which also gives the column types), the
-      // declared types, the count and the rows.
-      {"customers.uld", 5},
+      // The sample (which also gives the column types), the declared types,
+      // the count and the rows; the schema's table list is read only where
+      // tables are chosen.
+      {"customers.uld", 4},
       // The count and the rows: the sample is read from the rows' own result.
       {"big-orders.ulq", 2},
-      // The table list for the session's choice of tables and again for its
-      // table source, then four per table for five tables.
-      {"all-tables.ula", 22},
+      // Four per table for five tables: the session names its tables.
+      {"all-tables.ula", 20},
   };
   for (const Case& c : cases) {
     const long logins = count("logins"), requests = count("requests");

@@ -6,6 +6,7 @@
 
 #include "DBFixture.h"
 #include "base/Errors.h"
+#include "odbc/OdbcQuery.h"
 #include "services/AppConfig.h"
 #include "services/Log.h"
 #include "source/DBReader.h"
@@ -124,6 +125,25 @@ TEST_F(DBReaderTest, StreamsInBlocksAndMovesForwardByIndex) {
   EXPECT_EQ(reader.TotalRows(), 0);
   EXPECT_EQ(reader.FieldCount(), 0);
   EXPECT_THROW(reader.GotoIndex(1), EConvertError);  // "Query is not active"
+}
+
+// The row hint (a sample's limit, a count taken before the rows) only sizes
+// the fetch block: a result longer than expected is still read whole, in
+// order, and a hint longer than the result changes nothing either.
+TEST_F(DBReaderTest, ARowHintSizesTheBlockButNeverCutsTheResult) {
+  StartWith(kNumbers);
+  for (int hint : {1, 3, 10, 500}) {
+    odbc::TOdbcQuery q(&Connection.Odbc());
+    q.SetFetchRows(1000);
+    q.SetRowHint(hint);
+    q.SQL = "select n, label from Nums order by n";
+    q.Open();
+    std::vector<std::string> seen;
+    for (; q.Active() && !q.Eof(); q.Next()) seen.push_back(std::string(q.AsText(0)) + "/" + std::string(q.AsText(1)));
+    ASSERT_EQ(seen.size(), 10u) << "hint " << hint;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(seen[static_cast<size_t>(i)], std::to_string(i + 1) + "/n" + std::to_string(i + 1)) << "hint " << hint;
+  }
 }
 
 TEST_F(DBReaderTest, FetchSizeOutsideTheRangeIsClamped) {

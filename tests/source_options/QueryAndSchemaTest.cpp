@@ -72,21 +72,21 @@ using SchemaOptions = ShopServerTest;
 TEST_F(SchemaOptions, NewObjectTakesDefaultSchemaAndListsItsTables) {
   TSourceSchemaOptions o(factory_.get());
   EXPECT_EQ(o.SourceSchema, "dbo");
-  EXPECT_GE(o.Tables.IndexOf("Orders"), 0);
-  EXPECT_GE(o.Tables.IndexOf("Customers"), 0);
-  EXPECT_EQ(o.Tables.IndexOf("OrderNames"), -1);
-  EXPECT_EQ(o.Tables.Count(), 3);
+  EXPECT_GE(o.Tables().IndexOf("Orders"), 0);
+  EXPECT_GE(o.Tables().IndexOf("Customers"), 0);
+  EXPECT_EQ(o.Tables().IndexOf("OrderNames"), -1);
+  EXPECT_EQ(o.Tables().Count(), 3);
 }
 
 TEST_F(SchemaOptions, ViewsFollowTablesAndOlderSchemaKeyIsRead) {
   TSourceSchemaOptions o(factory_.get());
   o.LoadFromIni(Ini("SourceSchema=dbo\r\nShowViews=1\r\n"), "Unload");
-  ASSERT_EQ(o.Tables.Count(), 4);
-  EXPECT_EQ(o.Tables[3], "OrderNames");
+  ASSERT_EQ(o.Tables().Count(), 4);
+  EXPECT_EQ(o.Tables()[3], "OrderNames");
   o.LoadFromIni(Ini("Schema=sales\r\n"), "Unload");
   EXPECT_EQ(o.SourceSchema, "sales");
   EXPECT_FALSE(o.ShowViews);
-  EXPECT_EQ(o.Tables, TStringList{"Regions"});
+  EXPECT_EQ(o.Tables(), TStringList{"Regions"});
 
   TIniFile ini;
   o.SaveToIni(ini, "Unload");
@@ -98,7 +98,7 @@ TEST_F(SchemaOptions, LoadingOnAClosedConnectionFails) {
   factory_->GetConnection().Disconnect();
   // A new object waits for the connection instead of failing...
   TSourceSchemaOptions fresh(factory_.get());
-  EXPECT_TRUE(fresh.Tables.Empty());
+  EXPECT_TRUE(fresh.Tables().Empty());
   // ...but loading needs the tables and says why it has none.
   EXPECT_THROW(o.LoadFromIni(Ini("SourceSchema=dbo\r\n"), "Unload"), EConvertError);
 }

@@ -250,7 +250,7 @@ TEST_F(TableSource, FactoriesComeFromTheApplicationStoresByDefault) {
   } restore;
   TTableSourceOptions s;
   EXPECT_EQ(s.SourceSchema(), "dbo");
-  EXPECT_EQ(s.SchemaOptions().Tables.Count(), 3);
+  EXPECT_EQ(s.SchemaOptions().Tables().Count(), 3);
   s.SetTableName("Customers");
   s.PrepareConvert();
   EXPECT_EQ(ReadAll(s), std::vector<std::string>{"7|Dora"});

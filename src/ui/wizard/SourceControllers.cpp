@@ -408,7 +408,7 @@ TSchemaChoiceOptions& TSchemaChoiceController::Options() const { return dynamic_
 
 void TSchemaChoiceController::FillItems() {
   if (!Model || !items_->View) return;
-  items_->ItemsView().Fill(Options().SchemaOptions().Tables);
+  items_->ItemsView().Fill(Options().SchemaOptions().Tables());
 }
 
 void TSchemaChoiceController::InitUIForSubControllers() {
