@@ -33,14 +33,33 @@ class TLazyLibrary {
   std::string error_;
 };
 
+// The function table of one library, filled when first asked for; `ready`,
+// when given, runs once on the filled table (a library's own set-up call).
+// One table per TApi type for the whole program.
+template <class TApi>
+const TApi& LazyApi(const char* soname, const char* purpose, void (*ready)(const TApi&) = nullptr) {
+  static TLazyLibrary library(soname, purpose);
+  static const TApi api = [&] {
+    TApi loaded;
+    loaded.Load(library);
+    if (ready != nullptr) ready(loaded);
+    return loaded;
+  }();
+  return api;
+}
+
 }  // namespace rowspill
 
 // Declares the members of a function table: one pointer per function of
 // LIST, typed from the function's own declaration, and Load, which fills
 // them from `library`. LIST is a macro taking a macro X, applied to each
-// function name.
+// function name. A name the library's header maps to another by a macro
+// (PCRE2's pcre2_compile is pcre2_compile_8) is looked up by the name it
+// maps to, and calls through the table take the same mapping.
+#define ROWSPILL_LAZY_STRING(name) #name
 #define ROWSPILL_LAZY_MEMBER(name) decltype(&::name) name = nullptr;
-#define ROWSPILL_LAZY_LOAD(name) name = reinterpret_cast<decltype(&::name)>(library.Symbol(#name));
+#define ROWSPILL_LAZY_LOAD(name) \
+  name = reinterpret_cast<decltype(&::name)>(library.Symbol(ROWSPILL_LAZY_STRING(name)));
 #define ROWSPILL_LAZY_API(LIST)                          \
   LIST(ROWSPILL_LAZY_MEMBER)                             \
   void Load(::rowspill::TLazyLibrary& library) { LIST(ROWSPILL_LAZY_LOAD) }

@@ -1,10 +1,10 @@
 #include "writers/OutputCompressor.h"
 
-#include <zlib.h>
-#include <zstd.h>
 
 #include "base/Errors.h"
 #include "base/StrUtils.h"
+#include "base/ZlibApi.h"
+#include "writers/ZstdApi.h"
 
 namespace rowspill {
 
@@ -16,10 +16,10 @@ class TGzipCompressor : public TOutputCompressor {
  public:
   explicit TGzipCompressor(std::string fileName) : fileName_(std::move(fileName)) {
     // 15 + 16: a gzip wrapper around the deflate stream.
-    if (deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (Zlib().deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       throw EInOutError("Cannot compress file \"" + fileName_ + "\". zlib could not start.");
   }
-  ~TGzipCompressor() override { deflateEnd(&z_); }
+  ~TGzipCompressor() override { Zlib().deflateEnd(&z_); }
 
   void Compress(std::string_view bytes, std::string& out) override {
     // zlib counts input in 32-bit units.
@@ -40,7 +40,7 @@ class TGzipCompressor : public TOutputCompressor {
       out.resize(at + kChunk);
       z_.next_out = reinterpret_cast<Bytef*>(out.data() + at);
       z_.avail_out = static_cast<uInt>(kChunk);
-      const int rc = deflate(&z_, flush);
+      const int rc = Zlib().deflate(&z_, flush);
       out.resize(at + kChunk - z_.avail_out);
       if (rc == Z_STREAM_ERROR) throw EInOutError("Cannot compress file \"" + fileName_ + "\".");
       if (flush == Z_FINISH ? rc == Z_STREAM_END : z_.avail_out != 0) break;
@@ -53,25 +53,25 @@ class TGzipCompressor : public TOutputCompressor {
 
 class TZstdCompressor : public TOutputCompressor {
  public:
-  explicit TZstdCompressor(std::string fileName) : fileName_(std::move(fileName)), z_(ZSTD_createCCtx()) {
+  explicit TZstdCompressor(std::string fileName) : fileName_(std::move(fileName)), z_(Zstd().ZSTD_createCCtx()) {
     if (!z_) throw EInOutError("Cannot compress file \"" + fileName_ + "\". libzstd could not start.");
-    Check(ZSTD_CCtx_setParameter(z_, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT));
-    Check(ZSTD_CCtx_setParameter(z_, ZSTD_c_checksumFlag, 1));
+    Check(Zstd().ZSTD_CCtx_setParameter(z_, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT));
+    Check(Zstd().ZSTD_CCtx_setParameter(z_, ZSTD_c_checksumFlag, 1));
     // Compression runs on a worker thread of the library while the export
     // makes the next rows; a library built without threads stays in line.
     // 4 MB jobs: the worker keeps pace, and memory stays near 40 MB.
-    if (!ZSTD_isError(ZSTD_CCtx_setParameter(z_, ZSTD_c_nbWorkers, 1)))
-      ZSTD_CCtx_setParameter(z_, ZSTD_c_jobSize, 4 << 20);
+    if (!Zstd().ZSTD_isError(Zstd().ZSTD_CCtx_setParameter(z_, ZSTD_c_nbWorkers, 1)))
+      Zstd().ZSTD_CCtx_setParameter(z_, ZSTD_c_jobSize, 4 << 20);
   }
-  ~TZstdCompressor() override { ZSTD_freeCCtx(z_); }
+  ~TZstdCompressor() override { Zstd().ZSTD_freeCCtx(z_); }
 
   void Compress(std::string_view bytes, std::string& out) override { Run(bytes, ZSTD_e_continue, out); }
   void Finish(std::string& out) override { Run({}, ZSTD_e_end, out); }
 
  private:
   void Check(size_t rc) {
-    if (ZSTD_isError(rc))
-      throw EInOutError("Cannot compress file \"" + fileName_ + "\". " + ZSTD_getErrorName(rc));
+    if (Zstd().ZSTD_isError(rc))
+      throw EInOutError("Cannot compress file \"" + fileName_ + "\". " + Zstd().ZSTD_getErrorName(rc));
   }
   void Run(std::string_view bytes, ZSTD_EndDirective mode, std::string& out) {
     ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
@@ -79,7 +79,7 @@ class TZstdCompressor : public TOutputCompressor {
       const size_t at = out.size();
       out.resize(at + kChunk);
       ZSTD_outBuffer o{out.data() + at, kChunk, 0};
-      const size_t left = ZSTD_compressStream2(z_, &o, &in, mode);
+      const size_t left = Zstd().ZSTD_compressStream2(z_, &o, &in, mode);
       out.resize(at + o.pos);
       Check(left);
       const bool done = mode == ZSTD_e_end ? left == 0 : in.pos == in.size;

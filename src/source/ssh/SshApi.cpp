@@ -2,14 +2,6 @@
 
 namespace rowspill {
 
-const TSshApi& Ssh() {
-  static TLazyLibrary library(ROWSPILL_SSH_SONAME, "logons through an SSH tunnel");
-  static const TSshApi api = [] {
-    TSshApi loaded;
-    loaded.Load(library);
-    return loaded;
-  }();
-  return api;
-}
+const TSshApi& Ssh() { return LazyApi<TSshApi>(ROWSPILL_SSH_SONAME, "logons through an SSH tunnel"); }
 
 }  // namespace rowspill

@@ -10,7 +10,6 @@
 // it writes.
 #include <algorithm>
 #include <ctime>
-#include <expat.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 
 #include "base/StrUtils.h"
 #include "writers/formats/excel/Workbook.h"
+#include "writers/formats/excel/ExpatApi.h"
 #include "writers/formats/excel/XlsxPackage.h"
 #include "writers/formats/excel/XlsxSheetWriter.h"
 #include "writers/formats/excel/XmlDom.h"
@@ -225,8 +225,8 @@ std::string_view Local(const XML_Char* name) {
   return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
-uint64_t Pos(XML_Parser p) { return static_cast<uint64_t>(XML_GetCurrentByteIndex(p)); }
-uint64_t PosEnd(XML_Parser p) { return Pos(p) + static_cast<uint64_t>(XML_GetCurrentByteCount(p)); }
+uint64_t Pos(XML_Parser p) { return static_cast<uint64_t>(Expat().XML_GetCurrentByteIndex(p)); }
+uint64_t PosEnd(XML_Parser p) { return Pos(p) + static_cast<uint64_t>(Expat().XML_GetCurrentByteCount(p)); }
 
 void XMLCALL ScanStart(void* data, const XML_Char* name, const XML_Char** atts) {
   auto* st = static_cast<TScanState*>(data);
@@ -278,7 +278,7 @@ void XMLCALL ScanEnd(void* data, const XML_Char* name) {
     }
   } else if (st->Depth == 1 && local == "sheetData") {
     st->InData = false;
-    if (XML_GetCurrentByteCount(st->Parser) == 0) {
+    if (Expat().XML_GetCurrentByteCount(st->Parser) == 0) {
       // "<sheetData/>": the start tag was all of it. New rows replace it.
       r.SelfClosing = true;
       r.CopyEnd = st->DataTagStart;
@@ -518,32 +518,32 @@ const TSheetScanResult& TXlsxWorkbook::ScanSheet(const TSheet& sheet) const {
     sheet.Scan = result;
     return *sheet.Scan;
   }
-  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(Expat().XML_ParserCreate(nullptr), Expat().XML_ParserFree);
   XML_Parser p = parser.get();
   if (!p) throw EWorkbookError("Out of memory while reading a sheet.");
   TScanState st;
   st.Out = &result;
   st.Parser = p;
-  XML_SetUserData(p, &st);
-  XML_SetElementHandler(p, ScanStart, ScanEnd);
-  XML_SetXmlDeclHandler(p, ScanDecl);
-  XML_SetStartDoctypeDeclHandler(p, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  Expat().XML_SetUserData(p, &st);
+  Expat().XML_SetElementHandler(p, ScanStart, ScanEnd);
+  Expat().XML_SetXmlDeclHandler(p, ScanDecl);
+  Expat().XML_SetStartDoctypeDeclHandler(p, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     auto* s = static_cast<TScanState*>(data);
     s->Error = "it holds a document type declaration";
-    XML_StopParser(s->Parser, XML_FALSE);
+    Expat().XML_StopParser(s->Parser, XML_FALSE);
   });
   auto fail = [&](const std::string& why) {
     Fail("has a sheet \"" + sheet.Name + "\" that can not be read: " + why + ".");
   };
   bool ok = true;
   package_->Stream(sheet.Part, [&](std::string_view piece) {
-    ok = XML_Parse(p, piece.data(), static_cast<int>(piece.size()), XML_FALSE) == XML_STATUS_OK;
+    ok = Expat().XML_Parse(p, piece.data(), static_cast<int>(piece.size()), XML_FALSE) == XML_STATUS_OK;
     return ok;
   });
-  if (ok) ok = XML_Parse(p, "", 0, XML_TRUE) == XML_STATUS_OK;
+  if (ok) ok = Expat().XML_Parse(p, "", 0, XML_TRUE) == XML_STATUS_OK;
   if (!st.Error.empty()) fail(st.Error);
-  if (!ok) fail(std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " +
-                std::to_string(XML_GetCurrentLineNumber(p)));
+  if (!ok) fail(std::string(Expat().XML_ErrorString(Expat().XML_GetErrorCode(p))) + " at line " +
+                std::to_string(Expat().XML_GetCurrentLineNumber(p)));
   if (st.BadEncoding) result.RowNamespace = "\x01";  // marks a sheet rows can not be spliced into
   sheet.Scan = result;
   return *sheet.Scan;

@@ -1,8 +1,8 @@
 #include "writers/formats/excel/XmlDom.h"
 
-#include <expat.h>
 
 #include "writers/formats/excel/Workbook.h"
+#include "writers/formats/excel/ExpatApi.h"
 
 namespace rowspill {
 
@@ -132,7 +132,7 @@ void XMLCALL OnXmlDecl(void* data, const XML_Char*, const XML_Char*, int standal
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
   auto* st = static_cast<TParseState*>(data);
   st->Doctype = true;
-  XML_StopParser(st->Parser, XML_FALSE);
+  Expat().XML_StopParser(st->Parser, XML_FALSE);
 }
 
 void SerializeNode(const TXmlNode& n, std::string& out) {
@@ -181,25 +181,25 @@ void SerializeNode(const TXmlNode& n, std::string& out) {
 
 TXmlDocument ParseXml(std::string_view bytes, const std::string& what) {
   TXmlDocument doc;
-  XML_Parser p = XML_ParserCreate(nullptr);
+  XML_Parser p = Expat().XML_ParserCreate(nullptr);
   if (!p) throw EWorkbookError("Out of memory while reading " + what + ".");
   TParseState st{&doc, {}, false, p};
-  XML_SetUserData(p, &st);
-  XML_SetElementHandler(p, OnStart, OnEnd);
-  XML_SetCharacterDataHandler(p, OnText);
-  XML_SetCommentHandler(p, OnComment);
-  XML_SetProcessingInstructionHandler(p, OnInstruction);
-  XML_SetXmlDeclHandler(p, OnXmlDecl);
-  XML_SetStartDoctypeDeclHandler(p, OnDoctype);
+  Expat().XML_SetUserData(p, &st);
+  Expat().XML_SetElementHandler(p, OnStart, OnEnd);
+  Expat().XML_SetCharacterDataHandler(p, OnText);
+  Expat().XML_SetCommentHandler(p, OnComment);
+  Expat().XML_SetProcessingInstructionHandler(p, OnInstruction);
+  Expat().XML_SetXmlDeclHandler(p, OnXmlDecl);
+  Expat().XML_SetStartDoctypeDeclHandler(p, OnDoctype);
   bool ok = true;
   // Expat takes an int length; parts beyond that are not a workbook's.
   if (bytes.size() > (1u << 30)) {
-    XML_ParserFree(p);
+    Expat().XML_ParserFree(p);
     throw EWorkbookError(what + " is too large.");
   }
-  ok = XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
-  std::string reason = ok ? std::string() : XML_ErrorString(XML_GetErrorCode(p));
-  XML_ParserFree(p);
+  ok = Expat().XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+  std::string reason = ok ? std::string() : Expat().XML_ErrorString(Expat().XML_GetErrorCode(p));
+  Expat().XML_ParserFree(p);
   if (st.Doctype) throw EWorkbookError(what + " holds a document type declaration, which a workbook part may not.");
   if (!ok) throw EWorkbookError(what + " is not well-formed XML: " + reason + ".");
   if (!doc.Root) throw EWorkbookError(what + " holds no XML element.");

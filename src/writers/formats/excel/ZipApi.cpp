@@ -2,14 +2,6 @@
 
 namespace rowspill {
 
-const TZipApi& Zip() {
-  static TLazyLibrary library(ROWSPILL_ZIP_SONAME, "reading .xlsx workbooks");
-  static const TZipApi api = [] {
-    TZipApi loaded;
-    loaded.Load(library);
-    return loaded;
-  }();
-  return api;
-}
+const TZipApi& Zip() { return LazyApi<TZipApi>(ROWSPILL_ZIP_SONAME, "reading .xlsx workbooks"); }
 
 }  // namespace rowspill

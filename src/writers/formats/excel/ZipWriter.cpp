@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/FileIO.h"
+#include "base/ZlibApi.h"
 #include "writers/formats/excel/Workbook.h"
 
 namespace rowspill {
@@ -69,7 +70,7 @@ TZipWriter::~TZipWriter() {
     wake_.notify_all();
     helper_.join();
   }
-  if (zInit_) deflateEnd(&z_);
+  if (zInit_) Zlib().deflateEnd(&z_);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -146,15 +147,15 @@ void TZipWriter::BeginEntry(const std::string& name) {
   current_.DosDate = dosDate_;
   current_.Offset = written_ + out_.size();
   current_.Streamed = true;
-  current_.Crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  current_.Crc = static_cast<uint32_t>(Zlib().crc32(0, nullptr, 0));
   WriteLocalHeader(current_);
   if (!zInit_) {
-    if (deflateInit2(&z_, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (Zlib().deflateInit2(&z_, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       throw EWorkbookError("Can not start compressing for file \"" + path_ + "\".");
     zInit_ = true;
     zOut_ = std::make_unique<char[]>(kZChunk);
   } else {
-    deflateReset(&z_);
+    Zlib().deflateReset(&z_);
   }
   inEntry_ = true;
 }
@@ -165,7 +166,7 @@ void TZipWriter::Deflate(const char* data, size_t n, int flush) {
   do {
     z_.next_out = reinterpret_cast<Bytef*>(zOut_.get());
     z_.avail_out = static_cast<uInt>(kZChunk);
-    int rc = deflate(&z_, flush);
+    int rc = Zlib().deflate(&z_, flush);
     if (rc == Z_STREAM_ERROR) throw EWorkbookError("Compression failed for file \"" + path_ + "\".");
     size_t produced = kZChunk - z_.avail_out;
     current_.CompressedSize += produced;
@@ -254,7 +255,7 @@ void TZipWriter::Compress(std::string_view bytes) {
   // zlib counts input in 32-bit units; feed huge pieces in slices.
   while (!bytes.empty()) {
     size_t n = bytes.size() > (1u << 30) ? (1u << 30) : bytes.size();
-    current_.Crc = static_cast<uint32_t>(crc32(current_.Crc, reinterpret_cast<const Bytef*>(bytes.data()),
+    current_.Crc = static_cast<uint32_t>(Zlib().crc32(current_.Crc, reinterpret_cast<const Bytef*>(bytes.data()),
                                                static_cast<uInt>(n)));
     current_.Size += n;
     Deflate(bytes.data(), n, Z_NO_FLUSH);

@@ -3,14 +3,7 @@
 namespace rowspill {
 
 const TGsfApi& Gsf() {
-  static TLazyLibrary library(ROWSPILL_GSF_SONAME, ".xls workbooks");
-  static const TGsfApi api = [] {
-    TGsfApi loaded;
-    loaded.Load(library);
-    loaded.gsf_init();
-    return loaded;
-  }();
-  return api;
+  return LazyApi<TGsfApi>(ROWSPILL_GSF_SONAME, ".xls workbooks", [](const TGsfApi& api) { api.gsf_init(); });
 }
 
 }  // namespace rowspill

@@ -1,0 +1,22 @@
+// Zstandard, opened the first time a .zst output is written.
+#pragma once
+
+#include <zstd.h>
+
+#include "base/LazyLibrary.h"
+
+namespace rowspill {
+
+#define ROWSPILL_ZSTD_FUNCTIONS(X)                                                                  \
+  X(ZSTD_createCCtx) X(ZSTD_freeCCtx) X(ZSTD_CCtx_setParameter) X(ZSTD_isError) X(ZSTD_getErrorName) \
+  X(ZSTD_compressStream2)
+
+struct TZstdApi {
+  ROWSPILL_LAZY_API(ROWSPILL_ZSTD_FUNCTIONS)
+};
+
+// The library's functions, loaded on first call. Raises EConvertError when
+// the library is missing.
+const TZstdApi& Zstd();
+
+}  // namespace rowspill
