@@ -69,7 +69,7 @@ TFieldType TFieldTypeMap::Get(std::string_view name) const {
 
 bool TFieldTypeMap::Contains(std::string_view name) const { return index_.count(LowerKey(name)) != 0; }
 
-TTableStruct::TTableStruct() : parser_(MakeParser(std::string())) {}
+TTableStruct::TTableStruct() = default;
 
 TTableStruct::~TTableStruct() = default;
 
@@ -90,8 +90,15 @@ void TTableStruct::Clear() {
 
 void TTableStruct::SetDBType(const std::string& type) {
   if (type == dbType_) return;
-  parser_ = MakeParser(type);
+  parser_.reset();
   dbType_ = type;
+}
+
+TDateFormatParser& TTableStruct::DateParser() const {
+  // Made when first needed: a structure usually gets its database type
+  // right after it is made, and many never parse a date at all.
+  if (!parser_) parser_ = MakeParser(dbType_);
+  return *parser_;
 }
 
 void TTableStruct::SetColumnNames(const TStringList& list) {
@@ -137,10 +144,10 @@ void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& rows) {
     if (source > n - 1 || source < 0)
       throw EConvertError("TTableStruct.ReadSourceSampleForToFile, FieldName: " + name + " FieldIndex: " +
                           IntToStr(source) + " > " + " Source Column Count: " + IntToStr(n) + " - 1");
-    const std::string f = parser_->DetectColumnFormatName(rows, static_cast<size_t>(source));
+    const std::string f = DateParser().DetectColumnFormatName(rows, static_cast<size_t>(source));
     const std::string upper = UpperCase(f);
     if (upper != "CANNOT DETECT" && upper.find("EXCEL") == std::string::npos && f != "yyyymm" && f != "yymmdd") {
-      DateFormats.SetValue(name, parser_->ToDBNotation(f));
+      DateFormats.SetValue(name, DateParser().ToDBNotation(f));
       continue;
     }
     if (IsNumericSampleColumn(rows, source)) NumericColumns.Add(name);

@@ -89,7 +89,7 @@ class TTableStruct {
 
   // The parser of DBType (never null; the generic parser for an empty or
   // unknown type). Valid until the next SetDBType.
-  TDateFormatParser& DateParser() const { return *parser_; }
+  TDateFormatParser& DateParser() const;
 
   // Whether every non-empty value of the column other than "N/A" reads as
   // a number, and at least one does.
@@ -97,7 +97,7 @@ class TTableStruct {
 
  private:
   std::string dbType_;
-  std::unique_ptr<TDateFormatParser> parser_;
+  mutable std::unique_ptr<TDateFormatParser> parser_;
 };
 
 }  // namespace rowspill

@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <typeindex>
 
 #include "base/Errors.h"
 #include "parsing/DateFormatTable.h"
@@ -151,7 +155,42 @@ TDateFormatParser::TDateFormatParser(TDeferBuild)
 
 TDateFormatParser::~TDateFormatParser() = default;
 
+struct TDateFormatParser::TBuiltTables {
+  std::vector<TFormatInfo> TableInfos;
+  std::unordered_map<std::string, std::vector<int>> NotationTable;
+  std::vector<std::string> RewriteFormats;
+  std::unordered_map<std::string, int> OtherRewriteCodes;
+  std::vector<std::string> FormatChoices;
+};
+
 void TDateFormatParser::Build() {
+  static std::mutex mutex;
+  static std::map<std::type_index, std::shared_ptr<const TBuiltTables>> built;
+  // Inside a constructor this is the class being constructed, whose
+  // overrides the tables see.
+  const std::type_index type(typeid(*this));
+  std::shared_ptr<const TBuiltTables> tables;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = built.find(type); it != built.end()) tables = it->second;
+  }
+  if (tables) {
+    tableInfos_ = tables->TableInfos;
+    notationTable_ = tables->NotationTable;
+    rewriteFormats_ = tables->RewriteFormats;
+    otherRewriteCodes_ = tables->OtherRewriteCodes;
+    formatChoices_ = tables->FormatChoices;
+  } else {
+    BuildTables();
+    auto made = std::make_shared<TBuiltTables>(
+        TBuiltTables{tableInfos_, notationTable_, rewriteFormats_, otherRewriteCodes_, formatChoices_});
+    std::lock_guard<std::mutex> lock(mutex);
+    built.emplace(type, std::move(made));
+  }
+  formatResolved_ = false;
+}
+
+void TDateFormatParser::BuildTables() {
   tableInfos_.clear();
   notationTable_.clear();
   rewriteFormats_.clear();
@@ -169,7 +208,6 @@ void TDateFormatParser::Build() {
   InitRewriteFormats();
   formatChoices_.emplace_back(kAutoDetect);
   for (const TDateFormatEntry& e : table) formatChoices_.push_back(ToDBNotation(e.Name));
-  formatResolved_ = false;
 }
 
 TDateFormatParser::TFormatInfo TDateFormatParser::MakeInfo(std::string_view name) const {

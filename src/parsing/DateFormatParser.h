@@ -119,6 +119,9 @@ class TDateFormatParser {
   // For subclasses: they call Build() at the end of their own constructor so
   // that the tables see their overrides.
   explicit TDateFormatParser(TDeferBuild);
+  // The tables depend only on the parser's class (its notation and rewrite
+  // rules), and a session makes several parsers: each class builds them
+  // once and later parsers of the class copy them.
   void Build();
 
   virtual void InitRewriteFormats() {}
@@ -162,6 +165,8 @@ class TDateFormatParser {
   TDateFields ReadFields(std::string_view text, int tableIndex) const;
 
  private:
+  struct TBuiltTables;
+  void BuildTables();
   void ResolveFormat(std::string_view format);
   const TFormatInfo& InfoForIndex(int index) const { return tableInfos_[static_cast<std::size_t>(index)]; }
   TFormatInfo MakeInfo(std::string_view name) const;
