@@ -63,3 +63,13 @@ const TApi& LazyApi(const char* soname, const char* purpose, void (*ready)(const
 #define ROWSPILL_LAZY_API(LIST)                          \
   LIST(ROWSPILL_LAZY_MEMBER)                             \
   void Load(::rowspill::TLazyLibrary& library) { LIST(ROWSPILL_LAZY_LOAD) }
+
+// Declares the function table TYPE of LIST and ACCESSOR, which returns it
+// filled from the library on first call and raises EConvertError when the
+// library is missing (defined with LazyApi in the library's .cpp, where its
+// file name is known).
+#define ROWSPILL_LAZY_LIBRARY(TYPE, ACCESSOR, LIST) \
+  struct TYPE {                                     \
+    ROWSPILL_LAZY_API(LIST)                         \
+  };                                                \
+  const TYPE& ACCESSOR();

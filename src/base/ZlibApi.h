@@ -12,12 +12,6 @@ namespace rowspill {
 // calls written Zlib().deflateInit2(...) reach it through the macro.
 #define ROWSPILL_ZLIB_FUNCTIONS(X) X(deflateInit2_) X(deflate) X(deflateEnd) X(deflateReset) X(crc32)
 
-struct TZlibApi {
-  ROWSPILL_LAZY_API(ROWSPILL_ZLIB_FUNCTIONS)
-};
-
-// The library's functions, loaded on first call. Raises EConvertError when
-// the library is missing.
-const TZlibApi& Zlib();
+ROWSPILL_LAZY_LIBRARY(TZlibApi, Zlib, ROWSPILL_ZLIB_FUNCTIONS)
 
 }  // namespace rowspill

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <typeindex>
 
 #include "base/Errors.h"
@@ -155,59 +156,41 @@ TDateFormatParser::TDateFormatParser(TDeferBuild)
 
 TDateFormatParser::~TDateFormatParser() = default;
 
-struct TDateFormatParser::TBuiltTables {
-  std::vector<TFormatInfo> TableInfos;
-  std::unordered_map<std::string, std::vector<int>> NotationTable;
-  std::vector<std::string> RewriteFormats;
-  std::unordered_map<std::string, int> OtherRewriteCodes;
-  std::vector<std::string> FormatChoices;
-};
-
 void TDateFormatParser::Build() {
   static std::mutex mutex;
   static std::map<std::type_index, std::shared_ptr<const TBuiltTables>> built;
   // Inside a constructor this is the class being constructed, whose
   // overrides the tables see.
   const std::type_index type(typeid(*this));
-  std::shared_ptr<const TBuiltTables> tables;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (auto it = built.find(type); it != built.end()) tables = it->second;
+    if (auto it = built.find(type); it != built.end()) tables_ = it->second;
   }
-  if (tables) {
-    tableInfos_ = tables->TableInfos;
-    notationTable_ = tables->NotationTable;
-    rewriteFormats_ = tables->RewriteFormats;
-    otherRewriteCodes_ = tables->OtherRewriteCodes;
-    formatChoices_ = tables->FormatChoices;
-  } else {
-    BuildTables();
-    auto made = std::make_shared<TBuiltTables>(
-        TBuiltTables{tableInfos_, notationTable_, rewriteFormats_, otherRewriteCodes_, formatChoices_});
+  if (!tables_) {
+    tables_ = BuildTables();
     std::lock_guard<std::mutex> lock(mutex);
-    built.emplace(type, std::move(made));
+    built.emplace(type, tables_);
   }
   formatResolved_ = false;
 }
 
-void TDateFormatParser::BuildTables() {
-  tableInfos_.clear();
-  notationTable_.clear();
-  rewriteFormats_.clear();
-  otherRewriteCodes_.clear();
-  formatChoices_.clear();
+std::shared_ptr<const TDateFormatParser::TBuiltTables> TDateFormatParser::BuildTables() {
+  auto tables = std::make_shared<TBuiltTables>();
   const auto table = DateFormatTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
     TFormatInfo info = MakeInfo(table[i].Name);
     info.TableIndex = static_cast<int>(i);
-    tableInfos_.push_back(std::move(info));
+    tables->TableInfos.push_back(std::move(info));
   }
   for (std::size_t i = 0; i < table.size(); ++i) {
-    notationTable_[text::LowerCase(ToDBNotation(table[i].Name))].push_back(static_cast<int>(i));
+    tables->NotationTable[text::LowerCase(ToDBNotation(table[i].Name))].push_back(static_cast<int>(i));
   }
+  building_ = tables.get();
   InitRewriteFormats();
-  formatChoices_.emplace_back(kAutoDetect);
-  for (const TDateFormatEntry& e : table) formatChoices_.push_back(ToDBNotation(e.Name));
+  building_ = nullptr;
+  tables->FormatChoices.emplace_back(kAutoDetect);
+  for (const TDateFormatEntry& e : table) tables->FormatChoices.push_back(ToDBNotation(e.Name));
+  return tables;
 }
 
 TDateFormatParser::TFormatInfo TDateFormatParser::MakeInfo(std::string_view name) const {
@@ -224,12 +207,13 @@ TDateFormatParser::TFormatInfo TDateFormatParser::MakeInfo(std::string_view name
 }
 
 void TDateFormatParser::AddRewriteFormat(std::string_view formatName, int code) {
-  rewriteFormats_.emplace_back(formatName);
+  if (building_ == nullptr) throw std::logic_error("AddRewriteFormat outside InitRewriteFormats");
+  building_->RewriteFormats.emplace_back(formatName);
   int index = DateFormatIndex(formatName);
   if (index >= 0) {
-    tableInfos_[static_cast<std::size_t>(index)].RewriteCode = code;
+    building_->TableInfos[static_cast<std::size_t>(index)].RewriteCode = code;
   } else {
-    otherRewriteCodes_[std::string(formatName)] = code;
+    building_->OtherRewriteCodes[std::string(formatName)] = code;
   }
 }
 
@@ -302,8 +286,8 @@ int TDateFormatParser::ResolveIndex(std::string_view format, std::string_view va
   }
   int index = DateFormatIndex(format);
   if (index >= 0) return index;
-  auto it = notationTable_.find(text::LowerCase(format));
-  if (it != notationTable_.end()) {
+  auto it = tables_->NotationTable.find(text::LowerCase(format));
+  if (it != tables_->NotationTable.end()) {
     for (int candidate : it->second) {
       if (DateFormatPattern(static_cast<std::size_t>(candidate)).Search(value)) return candidate;
     }
@@ -325,8 +309,8 @@ void TDateFormatParser::ResolveFormat(std::string_view format) {
     perRecord_ = true;
     return;
   }
-  auto it = notationTable_.find(text::LowerCase(format));
-  if (it != notationTable_.end()) {
+  auto it = tables_->NotationTable.find(text::LowerCase(format));
+  if (it != tables_->NotationTable.end()) {
     candidates_ = it->second;
     effective_ = &InfoForIndex(candidates_.front());
     return;
@@ -337,8 +321,8 @@ void TDateFormatParser::ResolveFormat(std::string_view format) {
     return;
   }
   adhocInfo_ = MakeInfo(format);
-  auto code = otherRewriteCodes_.find(adhocInfo_.Name);
-  adhocInfo_.RewriteCode = code == otherRewriteCodes_.end() ? -1 : code->second;
+  auto code = tables_->OtherRewriteCodes.find(adhocInfo_.Name);
+  adhocInfo_.RewriteCode = code == tables_->OtherRewriteCodes.end() ? -1 : code->second;
   effective_ = &adhocInfo_;
 }
 

@@ -83,7 +83,7 @@ class TDateFormatParser {
                                     TDateTimeValue& result);
 
   // "Auto Detect", then the notation of every format in detection order.
-  const std::vector<std::string>& FormatChoices() const { return formatChoices_; }
+  const std::vector<std::string>& FormatChoices() const { return tables_->FormatChoices; }
   // "yyyy-mm-ddThh24:mi:ss.fffTZR" for ISODate formats, else the format;
   // then ToDBNotation.
   std::string IsoFormatFor(std::string_view format) const;
@@ -98,7 +98,7 @@ class TDateFormatParser {
   void SetDecimalSeparator(char separator) { decimalSeparator_ = separator; }
 
   // Format names that this database's Rewrite handles, in order.
-  const std::vector<std::string>& RewriteFormats() const { return rewriteFormats_; }
+  const std::vector<std::string>& RewriteFormats() const { return tables_->RewriteFormats; }
 
  protected:
   // What is known about the effective format of the value being converted.
@@ -121,14 +121,15 @@ class TDateFormatParser {
   explicit TDateFormatParser(TDeferBuild);
   // The tables depend only on the parser's class (its notation and rewrite
   // rules), and a session makes several parsers: each class builds them
-  // once and later parsers of the class copy them.
+  // once and its parsers share them.
   void Build();
 
   virtual void InitRewriteFormats() {}
   virtual void Rewrite() {}
   virtual void Prepare() {}
 
-  // Registers a rewrite format; 'code' is what Rewrite() switches on.
+  // Registers a rewrite format; 'code' is what Rewrite() switches on. Only
+  // from InitRewriteFormats, while the tables are built.
   void AddRewriteFormat(std::string_view formatName, int code);
 
   // The working state of ConvertValue.
@@ -165,10 +166,17 @@ class TDateFormatParser {
   TDateFields ReadFields(std::string_view text, int tableIndex) const;
 
  private:
-  struct TBuiltTables;
-  void BuildTables();
+  struct TBuiltTables {
+    std::vector<TFormatInfo> TableInfos;
+    // Lower-cased notation -> rows of the detection table that give it.
+    std::unordered_map<std::string, std::vector<int>> NotationTable;
+    std::vector<std::string> RewriteFormats;
+    std::unordered_map<std::string, int> OtherRewriteCodes;  // names outside the table
+    std::vector<std::string> FormatChoices;
+  };
+  std::shared_ptr<const TBuiltTables> BuildTables();
   void ResolveFormat(std::string_view format);
-  const TFormatInfo& InfoForIndex(int index) const { return tableInfos_[static_cast<std::size_t>(index)]; }
+  const TFormatInfo& InfoForIndex(int index) const { return tables_->TableInfos[static_cast<std::size_t>(index)]; }
   TFormatInfo MakeInfo(std::string_view name) const;
   // Table index for a format given as a name or a notation; -1 when unknown.
   // A notation shared by several names picks the first whose pattern matches.
@@ -178,12 +186,8 @@ class TDateFormatParser {
 
   TDateFormatDetector detector_;
   std::unique_ptr<TDateLocaleTranslator> translator_;
-  std::vector<TFormatInfo> tableInfos_;
-  // Lower-cased notation -> rows of the detection table that give it.
-  std::unordered_map<std::string, std::vector<int>> notationTable_;
-  std::vector<std::string> rewriteFormats_;
-  std::unordered_map<std::string, int> otherRewriteCodes_;  // names outside the table
-  std::vector<std::string> formatChoices_;
+  std::shared_ptr<const TBuiltTables> tables_;
+  TBuiltTables* building_ = nullptr;  // while InitRewriteFormats runs
   std::vector<std::string> monthCache_;
   std::vector<std::string> amPmCache_;
   char decimalSeparator_ = '.';

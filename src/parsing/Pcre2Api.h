@@ -16,12 +16,6 @@ namespace rowspill {
   X(pcre2_jit_compile) X(pcre2_jit_match) X(pcre2_match) X(pcre2_match_data_create)                 \
   X(pcre2_match_data_free) X(pcre2_get_ovector_pointer) X(pcre2_get_mark)
 
-struct TPcre2Api {
-  ROWSPILL_LAZY_API(ROWSPILL_PCRE2_FUNCTIONS)
-};
-
-// The library's functions, loaded on first call. Raises EConvertError when
-// the library is missing.
-const TPcre2Api& Pcre2();
+ROWSPILL_LAZY_LIBRARY(TPcre2Api, Pcre2, ROWSPILL_PCRE2_FUNCTIONS)
 
 }  // namespace rowspill

@@ -6,9 +6,9 @@
 // the dictionary and the connection are reached through it. Filling Tables
 // needs an open connection. A new object and a load mark the list as due
 // rather than asking the server at once: only choosing tables reads it, and
-// a session that exports one table never needs it (one request less per
-// run). Loading on a closed connection still raises the data-access
-// layer's error, as it did when it listed the tables itself.
+// a session names its tables, so a headless run never sends the request.
+// Loading on a closed connection lists at once and so raises the
+// data-access layer's error.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "writers/OutputCompressor.h"
 
-
 #include "base/Errors.h"
 #include "base/StrUtils.h"
 #include "base/ZlibApi.h"

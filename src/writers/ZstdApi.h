@@ -11,12 +11,6 @@ namespace rowspill {
   X(ZSTD_createCCtx) X(ZSTD_freeCCtx) X(ZSTD_CCtx_setParameter) X(ZSTD_isError) X(ZSTD_getErrorName) \
   X(ZSTD_compressStream2)
 
-struct TZstdApi {
-  ROWSPILL_LAZY_API(ROWSPILL_ZSTD_FUNCTIONS)
-};
-
-// The library's functions, loaded on first call. Raises EConvertError when
-// the library is missing.
-const TZstdApi& Zstd();
+ROWSPILL_LAZY_LIBRARY(TZstdApi, Zstd, ROWSPILL_ZSTD_FUNCTIONS)
 
 }  // namespace rowspill

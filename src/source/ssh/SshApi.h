@@ -20,12 +20,6 @@ namespace rowspill {
   X(ssh_channel_send_eof) X(ssh_channel_is_open) X(ssh_channel_is_closed) X(ssh_channel_is_eof)             \
   X(ssh_channel_poll) X(ssh_channel_read_nonblocking) X(ssh_channel_write) X(ssh_channel_window_size)
 
-struct TSshApi {
-  ROWSPILL_LAZY_API(ROWSPILL_SSH_FUNCTIONS)
-};
-
-// The library's functions, loaded on first call. Raises EConvertError when
-// the library is missing.
-const TSshApi& Ssh();
+ROWSPILL_LAZY_LIBRARY(TSshApi, Ssh, ROWSPILL_SSH_FUNCTIONS)
 
 }  // namespace rowspill

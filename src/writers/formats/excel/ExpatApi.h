@@ -15,12 +15,6 @@ namespace rowspill {
   X(XML_GetErrorCode) X(XML_ErrorString) X(XML_GetCurrentLineNumber) X(XML_GetCurrentByteIndex)       \
   X(XML_GetCurrentByteCount)
 
-struct TExpatApi {
-  ROWSPILL_LAZY_API(ROWSPILL_EXPAT_FUNCTIONS)
-};
-
-// The library's functions, loaded on first call. Raises EConvertError when
-// the library is missing.
-const TExpatApi& Expat();
+ROWSPILL_LAZY_LIBRARY(TExpatApi, Expat, ROWSPILL_EXPAT_FUNCTIONS)
 
 }  // namespace rowspill

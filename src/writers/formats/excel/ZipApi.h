@@ -15,12 +15,6 @@ namespace rowspill {
   X(zip_fopen_index) X(zip_fread) X(zip_fclose) X(zip_file_strerror)                                \
   X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini)
 
-struct TZipApi {
-  ROWSPILL_LAZY_API(ROWSPILL_ZIP_FUNCTIONS)
-};
-
-// The library's functions, loaded on first call. Raises EConvertError when
-// the library is missing.
-const TZipApi& Zip();
+ROWSPILL_LAZY_LIBRARY(TZipApi, Zip, ROWSPILL_ZIP_FUNCTIONS)
 
 }  // namespace rowspill

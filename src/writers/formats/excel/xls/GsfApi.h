@@ -27,13 +27,8 @@ namespace rowspill {
   X(gsf_outfile_msole_set_class_id)                                                                    \
   X(g_object_unref) X(g_error_free) X(g_log_set_handler) X(g_type_check_instance_is_a)
 
-struct TGsfApi {
-  ROWSPILL_LAZY_API(ROWSPILL_GSF_FUNCTIONS)
-};
-
-// The library's functions, loaded (and gsf_init run) on first call. Raises
-// EConvertError when the library is missing.
-const TGsfApi& Gsf();
+// Gsf() also runs gsf_init once, when the library is loaded.
+ROWSPILL_LAZY_LIBRARY(TGsfApi, Gsf, ROWSPILL_GSF_FUNCTIONS)
 
 // Whether `object` is an instance of `type` (the library's type-check
 // macros, without linking the library).
