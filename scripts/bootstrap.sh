@@ -5,7 +5,7 @@ set -eu
 PKGS="
 build-essential cmake ccache pkg-config git
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-qt6-base-dev libgl-dev xvfb xauth x11-utils libqscintilla2-qt6-dev fonts-liberation2
+qt6-base-dev libgl-dev xvfb xauth x11-utils libqscintilla2-qt6-dev fonts-liberation2 fonts-wqy-zenhei
 unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
 libsqlite3-dev sqlite3
 postgresql mariadb-server mariadb-client
