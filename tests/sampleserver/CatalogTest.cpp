@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "OdbcClient.h"
 #include "support/SampleServer.h"
@@ -148,6 +149,28 @@ TEST_F(CatalogTest, ServerVersionBannerParses) {
   const std::string banner = *c_->Scalar("select @@version");
   const size_t after = banner.find("Microsoft SQL Server") + std::string("Microsoft SQL Server").size();
   EXPECT_EQ(banner.substr(after, banner.find('-', after) - after), " 2019 (RTM) ");
+}
+
+// The catalogue is shared between connections while the declarations stay
+// the same; a new connection still sees every change, also a schema file
+// replaced by one whose own change counter happens to be the same.
+TEST_F(CatalogTest, NewConnectionsSeeChangedDeclarations) {
+  auto columnsOfT = [&] {
+    TOdbcConnection c(server_->OdbcConnectionString("Cache"));
+    return Column(c.Query("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='T' "
+                          "ORDER BY ORDINAL_POSITION"),
+                  0);
+  };
+  server_->ExecSqlite("Cache", "dbo", "CREATE TABLE T(a int);");
+  EXPECT_EQ(columnsOfT(), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(columnsOfT(), (std::vector<std::string>{"a"}));
+
+  std::filesystem::remove(std::filesystem::path(server_->DataDir()) / "Cache" / "dbo.sqlite");
+  server_->ExecSqlite("Cache", "dbo", "CREATE TABLE T(b nvarchar(5));");
+  EXPECT_EQ(columnsOfT(), (std::vector<std::string>{"b"}));
+
+  server_->ExecSqlite("Cache", "dbo", "ALTER TABLE T ADD c int;");
+  EXPECT_EQ(columnsOfT(), (std::vector<std::string>{"b", "c"}));
 }
 
 }  // namespace

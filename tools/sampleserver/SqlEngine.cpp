@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <random>
 
 #include "Catalog.h"
@@ -298,6 +302,95 @@ std::string TSqlEngine::ColumnType(const std::string& name) {
   return it == columns_.end() ? std::string() : it->second.first;
 }
 
+namespace {
+
+// The catalogue as SQLite pages, shared by every connection whose current
+// database declares exactly the same objects. A real server keeps its
+// catalogue; filling ours anew on each connection's first catalogue query
+// cost several milliseconds of every such query, which no client of a real
+// server pays.
+struct TCatalogImage {
+  std::string Sys;
+  std::string InformationSchema;
+};
+
+class TCatalogImages {
+ public:
+  std::shared_ptr<const TCatalogImage> Find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    for (auto it = images_.begin(); it != images_.end(); ++it) {
+      if (it->first != key) continue;
+      // Most recently used first, so the oldest is the one that goes.
+      images_.splice(images_.begin(), images_, it);
+      return images_.front().second;
+    }
+    return nullptr;
+  }
+  void Keep(const std::string& key, std::shared_ptr<const TCatalogImage> image) {
+    std::lock_guard lock(mutex_);
+    images_.emplace_front(key, std::move(image));
+    if (images_.size() > kKept) images_.pop_back();
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  std::mutex mutex_;
+  std::list<std::pair<std::string, std::shared_ptr<const TCatalogImage>>> images_;
+};
+
+TCatalogImages& CatalogImages() {
+  static TCatalogImages images;
+  return images;
+}
+
+std::string Serialize(sqlite3* db, const char* schema) {
+  sqlite3_int64 size = 0;
+  unsigned char* data = sqlite3_serialize(db, schema, &size, 0);
+  if (data == nullptr) return {};
+  std::string image(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  sqlite3_free(data);
+  return image;
+}
+
+bool Deserialize(sqlite3* db, const char* schema, const std::string& image) {
+  if (image.empty()) return false;
+  auto* data = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+  if (data == nullptr) return false;
+  std::memcpy(data, image.data(), image.size());
+  // SQLite owns the copy from here on, also when it refuses it; resizeable,
+  // since a later fill writes to it.
+  const auto size = static_cast<sqlite3_int64>(image.size());
+  return sqlite3_deserialize(db, schema, data, size, size,
+                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK;
+}
+
+}  // namespace
+
+std::string TSqlEngine::DeclaredObjects(const std::vector<std::string>& databases) {
+  // Everything the catalogue is made of: the database and its neighbours,
+  // and every declaration of each schema (tables, views, indexes; columns,
+  // types and defaults are in their text).
+  std::string key = current_;
+  for (const auto& d : databases) key += '' + d;
+  for (const auto& schema : schemas_) {
+    key += '' + schema;
+    sqlite3_stmt* master = nullptr;
+    const std::string sql = "SELECT type, name, tbl_name, sql FROM " + Quote(schema) + ".sqlite_master ORDER BY rowid";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &master, nullptr) != SQLITE_OK) return {};
+    int rc;
+    while ((rc = sqlite3_step(master)) == SQLITE_ROW) {
+      for (int i = 0; i < 4; ++i) {
+        const auto* text = sqlite3_column_text(master, i);
+        key += '';
+        if (text != nullptr) key += reinterpret_cast<const char*>(text);
+      }
+    }
+    sqlite3_finalize(master);
+    if (rc != SQLITE_DONE) return {};
+  }
+  return key;
+}
+
 void TSqlEngine::RefreshCatalog() {
   const std::vector<std::string> databases = Databases();
   std::string key = current_;
@@ -314,8 +407,23 @@ void TSqlEngine::RefreshCatalog() {
     sqlite3_finalize(version);
   }
   if (key == catalogKey_ && key.find('?') == std::string::npos) return;
+  const std::string declared = DeclaredObjects(databases);
+  if (!declared.empty()) {
+    if (auto image = CatalogImages().Find(declared)) {
+      if (Deserialize(db_, "sys", image->Sys) && Deserialize(db_, "INFORMATION_SCHEMA", image->InformationSchema)) {
+        catalogKey_ = key;
+        return;
+      }
+    }
+  }
+  catalogKey_.clear();
   FillCatalog(db_, current_, schemas_, databases);
   catalogKey_ = key;
+  if (declared.empty()) return;
+  auto image = std::make_shared<TCatalogImage>();
+  image->Sys = Serialize(db_, "sys");
+  image->InformationSchema = Serialize(db_, "INFORMATION_SCHEMA");
+  if (!image->Sys.empty() && !image->InformationSchema.empty()) CatalogImages().Keep(declared, std::move(image));
 }
 
 TSqlError TSqlEngine::LastError() const { return MapError(sqlite3_errcode(db_), sqlite3_errmsg(db_)); }

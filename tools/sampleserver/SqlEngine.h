@@ -80,6 +80,8 @@ class TSqlEngine {
 
  private:
   void DetachAll();
+  // What the catalogue is made of, as one text; empty when unreadable.
+  std::string DeclaredObjects(const std::vector<std::string>& databases);
 
   std::string dataDir_;
   sqlite3* db_ = nullptr;
