@@ -110,7 +110,10 @@ struct TOdbcQuery::TColumn {
   // rows a short result never reaches.
   std::unique_ptr<char[]> Data;
   std::vector<SQLLEN> Ind;  // blockRows_ (bound) or 1
-  std::vector<char> LongData;
+  // A long value's pieces; uninitialised like Data, since a short value
+  // touches only the pages it fills.
+  std::unique_ptr<char[]> LongData;
+  size_t LongCapacity = 0;
   size_t LongLen = 0;
   bool LongNull = true;
   std::vector<char> Work;  // AsText's text of the value
@@ -280,7 +283,8 @@ void TOdbcQuery::DescribeAndBind() {
     }
     if (col->Long) {
       hasLong_ = true;
-      col->LongData.resize(64 * 1024);
+      col->LongCapacity = 64 * 1024;
+      col->LongData = std::make_unique_for_overwrite<char[]>(col->LongCapacity);
     }
     rowBytes += static_cast<size_t>(col->ElemSize) + sizeof(SQLLEN);
     fields_.push_back(std::move(f));
@@ -537,12 +541,12 @@ void TOdbcQuery::ReadLongColumns() {
     SQLLEN pieceRemaining = SQL_NO_TOTAL;  // length left before the last cut piece
     c.LongNull = false;
     for (;;) {
-      const SQLLEN avail = static_cast<SQLLEN>(c.LongData.size() - len);
+      const SQLLEN avail = static_cast<SQLLEN>(c.LongCapacity - len);
       SQLLEN ind = 0;
       SQLRETURN rc;
       {
         TStallGuard guard(stallArmed_ ? execConnection_->SocketFd() : -1, execConnection_->Params.StallTimeoutSeconds);
-        rc = SQLGetData(H(stmt_), colNo, c.CType, c.LongData.data() + len, avail, &ind);
+        rc = SQLGetData(H(stmt_), colNo, c.CType, c.LongData.get() + len, avail, &ind);
         guard.Disarm();
         if (guard.Fired()) FailStalled();
       }
@@ -558,7 +562,7 @@ void TOdbcQuery::ReadLongColumns() {
         const size_t piece = static_cast<size_t>(pieceRemaining - ind);
         if (pieceStart + piece < len) {
           // The cut piece held less than the buffer: close the gap.
-          std::memmove(c.LongData.data() + pieceStart + piece, c.LongData.data() + len, wrote);
+          std::memmove(c.LongData.get() + pieceStart + piece, c.LongData.get() + len, wrote);
           len = pieceStart + piece;
         }
       }
@@ -569,11 +573,15 @@ void TOdbcQuery::ReadLongColumns() {
       pieceStart = len;
       pieceRemaining = ind;
       len += wrote;
-      size_t need = ind == SQL_NO_TOTAL ? c.LongData.size() * 2 : pieceStart + static_cast<size_t>(ind) + nul + 1;
+      size_t need = ind == SQL_NO_TOTAL ? c.LongCapacity * 2 : pieceStart + static_cast<size_t>(ind) + nul + 1;
       if (need < len + 4096) need = len + 4096;
-      if (need > c.LongData.size()) {
-        need = std::max(need, c.LongData.size() + c.LongData.size() / 2);
-        c.LongData.resize((need + 1) & ~static_cast<size_t>(1));
+      if (need > c.LongCapacity) {
+        need = std::max(need, c.LongCapacity + c.LongCapacity / 2);
+        need = (need + 1) & ~static_cast<size_t>(1);
+        auto grown = std::make_unique_for_overwrite<char[]>(need);
+        std::memcpy(grown.get(), c.LongData.get(), len);
+        c.LongData = std::move(grown);
+        c.LongCapacity = need;
       }
     }
     c.LongLen = len;
@@ -617,7 +625,7 @@ std::string_view TOdbcQuery::RawValue(int column, bool& null) {
   if (c.Long) {
     if (c.LongNull) return {};
     null = false;
-    return {c.LongData.data(), c.LongLen};
+    return {c.LongData.get(), c.LongLen};
   }
   size_t r = c.Bound ? row_ : 0;
   SQLLEN ind = c.Ind[r];
@@ -697,7 +705,7 @@ std::string_view TOdbcQuery::AsText(int column) {
 std::string_view TOdbcQuery::AsBytes(int column) {
   TColumn& c = *columns_[static_cast<size_t>(column)];
   if (c.Kind != TKind::Binary || eof_) return AsText(column);
-  if (c.Long) return c.LongNull ? std::string_view() : std::string_view(c.LongData.data(), c.LongLen);
+  if (c.Long) return c.LongNull ? std::string_view() : std::string_view(c.LongData.get(), c.LongLen);
   size_t r = c.Bound ? row_ : 0;
   if (c.Ind[r] == SQL_NULL_DATA) return {};
   return {c.Data.get() + r * static_cast<size_t>(c.ElemSize),

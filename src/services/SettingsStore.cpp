@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "base/Errors.h"
 #include "base/IniFile.h"
@@ -39,8 +42,7 @@ class TIniSettingsStore : public TSettingsStore {
 
   std::optional<std::string> ReadValue(const std::string& keyPath,
                                        const std::string& name) override {
-    TIniFile ini(fileName_);
-    return ini.Read(keyPath, name);
+    return Snapshot()->Read(keyPath, name);
   }
 
   void WriteValue(const std::string& keyPath, const std::string& name,
@@ -53,7 +55,8 @@ class TIniSettingsStore : public TSettingsStore {
   }
 
   bool KeyExists(const std::string& keyPath) override {
-    TIniFile ini(fileName_);
+    const auto snapshot = Snapshot();
+    const TIniFile& ini = *snapshot;
     if (ini.SectionExists(keyPath)) return true;
     std::string prefix = keyPath + "\\";
     for (const auto& s : ini.ReadSections())
@@ -74,7 +77,8 @@ class TIniSettingsStore : public TSettingsStore {
   }
 
   std::vector<std::string> SubKeyNames(const std::string& keyPath) override {
-    TIniFile ini(fileName_);
+    const auto snapshot = Snapshot();
+    const TIniFile& ini = *snapshot;
     std::string prefix = keyPath + "\\";
     std::vector<std::string> out;
     for (const auto& s : ini.ReadSections()) {
@@ -90,8 +94,7 @@ class TIniSettingsStore : public TSettingsStore {
   }
 
   std::vector<std::string> ValueNames(const std::string& keyPath) override {
-    TIniFile ini(fileName_);
-    return ini.ReadSection(keyPath);
+    return Snapshot()->ReadSection(keyPath);
   }
 
  private:
@@ -104,9 +107,50 @@ class TIniSettingsStore : public TSettingsStore {
     TIniFile ini(fileName_);
     edit(ini);
     ini.UpdateFile();
+    std::lock_guard guard(snapshotMutex_);
+    snapshot_.reset();
+  }
+
+  // Which file a snapshot was read from. A change by any process replaces
+  // the file (a new inode) or at least its size or times.
+  struct TIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = -1;
+    timespec Modified{};
+    timespec Changed{};
+    bool operator==(const TIdentity& o) const {
+      return Device == o.Device && Inode == o.Inode && Size == o.Size && Modified.tv_sec == o.Modified.tv_sec &&
+             Modified.tv_nsec == o.Modified.tv_nsec && Changed.tv_sec == o.Changed.tv_sec &&
+             Changed.tv_nsec == o.Changed.tv_nsec;
+    }
+  };
+
+  // The file as last read, read again only when it changed on disk: a run
+  // reads a dozen values, and each used to cost opening and parsing the
+  // whole file.
+  std::shared_ptr<const TIniFile> Snapshot() {
+    struct stat st {};
+    TIdentity id;
+    if (::stat(fileName_.c_str(), &st) == 0)
+      id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    {
+      std::lock_guard guard(snapshotMutex_);
+      if (snapshot_ && snapshotId_ == id) return snapshot_;
+    }
+    // Read outside the lock; a change between the stat and the read only
+    // makes the next stat differ, which reads the file again.
+    auto fresh = std::make_shared<const TIniFile>(fileName_);
+    std::lock_guard guard(snapshotMutex_);
+    snapshot_ = fresh;
+    snapshotId_ = id;
+    return fresh;
   }
 
   std::string fileName_;
+  std::mutex snapshotMutex_;
+  std::shared_ptr<const TIniFile> snapshot_;
+  TIdentity snapshotId_;
 };
 
 std::unique_ptr<TSettingsStore>& StoreSlot() {

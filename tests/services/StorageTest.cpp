@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -112,6 +113,38 @@ TEST(SettingsStore, GarbageFileStillWorks) {
   s->WriteValue(ProductRegKey, "B", "2");
   EXPECT_EQ(s->ReadString(ProductRegKey, "B"), "2");
   EXPECT_EQ(s->ReadString(ProductRegKey, "A"), "1");
+}
+
+// A value is read from memory until the file changes on disk; another
+// process's write (a new file) and an edit by hand (the file rewritten in
+// place) both show at the next read.
+TEST(SettingsStore, ReadsFollowChangesMadeByOthers) {
+  TempDir dir;
+  const std::string f = dir.File("settings.ini");
+  auto mine = CreateFileSettingsStore(f);
+  auto other = CreateFileSettingsStore(f);
+  EXPECT_FALSE(mine->ReadValue(ProductRegKey, "A"));
+  other->WriteValue(ProductRegKey, "A", "1");
+  EXPECT_EQ(mine->ReadString(ProductRegKey, "A"), "1");
+  other->WriteValue(ProductRegKey, "A", "2");
+  EXPECT_EQ(mine->ReadString(ProductRegKey, "A"), "2");
+  EXPECT_TRUE(mine->KeyExists(ProductRegKey));
+
+  // In place, same inode, same length: only the file's times differ.
+  const std::string text = ReadFileBytes(f);
+  const auto at = text.find("A=2");
+  ASSERT_NE(at, std::string::npos);
+  std::string edited = text;
+  edited[at + 2] = '3';
+  const auto written = std::filesystem::last_write_time(f);
+  WriteFileBytes(f, edited);
+  // As an editor saving a moment later would leave it (this test runs
+  // faster than the file system's clock ticks).
+  std::filesystem::last_write_time(f, written + std::chrono::seconds(1));
+  EXPECT_EQ(mine->ReadString(ProductRegKey, "A"), "3");
+
+  std::filesystem::remove(f);
+  EXPECT_FALSE(mine->ReadValue(ProductRegKey, "A"));
 }
 
 }  // namespace
