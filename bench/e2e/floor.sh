@@ -16,7 +16,8 @@
 # Usage: bench/e2e/floor.sh [BUILD_DIR]
 # Environment: SETS (default "wide ints cols lobs small many"), RUNS (3),
 #   WIDE_ROWS (1000000), INT_ROWS (10000000), COLS_ROWS (200000),
-#   LOB_ROWS (10000), LOB_CHARS (100000), TABLES (500), FLOOR_PACKET (the
+#   LOB_ROWS (10000), LOB_CHARS (100000), TABLES (500), SMALL_REPS (20: the
+#   small set's runs per timing), FLOOR_PACKET (the
 #   floor's packet size, 32767 as rowspill asks; 0 for the driver's 4096).
 # Needs: sqlite3, freebcp (freetds-bin), /usr/bin/time; the targets
 # rowspill, sampleserver and bench_floor built in BUILD_DIR.
@@ -31,6 +32,7 @@ COLS_ROWS=${COLS_ROWS:-200000}
 LOB_ROWS=${LOB_ROWS:-10000}
 LOB_CHARS=${LOB_CHARS:-100000}
 TABLES=${TABLES:-500}
+SMALL_REPS=${SMALL_REPS:-20}
 FLOOR_PACKET=${FLOOR_PACKET:-32767}
 server="$build/bin/sampleserver"
 prog="$build/bin/rowspill"
@@ -147,9 +149,23 @@ table_session() {
 stat_of() { sed -n "s/^$1 //p" "$work/stats" 2>/dev/null || echo 0; }
 median() { echo $1 | tr ' ' '\n' | sort -n | sed -n "$(( (RUNS + 1) / 2 ))p"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-timed() {  # timed OUTFILE command...: "seconds peak-KiB" into OUTFILE
+# Runs per timing: one for the big sets; the small set takes a few
+# milliseconds, below /usr/bin/time's resolution of 10 ms, so it is timed
+# over SMALL_REPS runs in a row with the nanosecond clock.
+reps=1
+timed() {  # timed OUTFILE command...: "seconds peak-KiB" into OUTFILE (seconds per run)
   out=$1; shift
   /usr/bin/time -f "%e %M" -o "$out" "$@" > "$work/cmd.out" 2>&1 || { cat "$work/cmd.out"; exit 1; }
+  [ "$reps" -gt 1 ] || return 0
+  read -r _ peak < "$out"
+  start=$(date +%s%N)
+  i=0
+  while [ "$i" -lt "$reps" ]; do
+    "$@" > /dev/null 2>&1 || { echo "a repeated run failed: $*"; exit 1; }
+    i=$((i + 1))
+  done
+  end=$(date +%s%N)
+  awk -v a="$start" -v b="$end" -v n="$reps" -v m="$peak" 'BEGIN { printf "%.5f %s\n", (b - a) / n / 1e9, m }' > "$out"
 }
 summary=""
 
@@ -171,6 +187,8 @@ bench_set() {
     l0=$(stat_of logins); r0=$(stat_of requests)
     timed "$work/rs.time" "$prog" "session=$work/$name.uld" "logfile=$work/run.log"
     l1=$(stat_of logins); r1=$(stat_of requests)
+    # Counted per run: a repeated timing ran the program reps + 1 times.
+    l1=$((l0 + (l1 - l0) / (reps + (reps > 1)))); r1=$((r0 + (r1 - r0) / (reps + (reps > 1))))
     lines=$(wc -l < "$work/out/$name.csv")
     [ "$lines" = "$rows" ] || { echo "rowspill wrote '$lines' lines:"; cat "$work/run.log"; exit 1; }
     read -r fs fr < "$work/floor.time"; read -r bs br < "$work/bcp.time"; read -r rs rr < "$work/rs.time"
@@ -190,7 +208,11 @@ has wide && bench_set wide "$WIDE_ROWS" Bench Wide
 has ints && bench_set ints "$INT_ROWS" Bench Ints
 has cols && bench_set cols "$COLS_ROWS" Bench Cols100
 has lobs && bench_set lobs "$LOB_ROWS" Bench Lobs
-has small && bench_set small 100 Small Wide
+if has small; then
+  reps=$SMALL_REPS
+  bench_set small 100 Small Wide
+  reps=1
+fi
 
 if has many; then
   session "$work/many.ula" TableSetToSelectFileSet Many
