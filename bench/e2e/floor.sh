@@ -187,8 +187,9 @@ bench_set() {
     l0=$(stat_of logins); r0=$(stat_of requests)
     timed "$work/rs.time" "$prog" "session=$work/$name.uld" "logfile=$work/run.log"
     l1=$(stat_of logins); r1=$(stat_of requests)
-    # Counted per run: a repeated timing ran the program reps + 1 times.
-    l1=$((l0 + (l1 - l0) / (reps + (reps > 1)))); r1=$((r0 + (r1 - r0) / (reps + (reps > 1))))
+    # Counted per run: a repeated timing runs the program once more first.
+    runs=$((reps > 1 ? reps + 1 : 1))
+    l1=$((l0 + (l1 - l0) / runs)); r1=$((r0 + (r1 - r0) / runs))
     lines=$(wc -l < "$work/out/$name.csv")
     [ "$lines" = "$rows" ] || { echo "rowspill wrote '$lines' lines:"; cat "$work/run.log"; exit 1; }
     read -r fs fr < "$work/floor.time"; read -r bs br < "$work/bcp.time"; read -r rs rr < "$work/rs.time"

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -117,13 +118,9 @@ class TIniSettingsStore : public TSettingsStore {
     dev_t Device = 0;
     ino_t Inode = 0;
     off_t Size = -1;
-    timespec Modified{};
-    timespec Changed{};
-    bool operator==(const TIdentity& o) const {
-      return Device == o.Device && Inode == o.Inode && Size == o.Size && Modified.tv_sec == o.Modified.tv_sec &&
-             Modified.tv_nsec == o.Modified.tv_nsec && Changed.tv_sec == o.Changed.tv_sec &&
-             Changed.tv_nsec == o.Changed.tv_nsec;
-    }
+    int64_t ModifiedNs = 0;
+    int64_t ChangedNs = 0;
+    bool operator==(const TIdentity&) const = default;
   };
 
   // The file as last read, read again only when it changed on disk: a run
@@ -132,8 +129,9 @@ class TIniSettingsStore : public TSettingsStore {
   std::shared_ptr<const TIniFile> Snapshot() {
     struct stat st {};
     TIdentity id;
+    auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
     if (::stat(fileName_.c_str(), &st) == 0)
-      id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+      id = {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
     {
       std::lock_guard guard(snapshotMutex_);
       if (snapshot_ && snapshotId_ == id) return snapshot_;
