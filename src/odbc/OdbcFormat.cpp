@@ -1,5 +1,6 @@
 #include "odbc/OdbcFormat.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -8,9 +9,32 @@ namespace rowspill::odbc {
 
 namespace {
 
+// "00" to "99" and the two upper-case hex digits of every byte, so that a
+// date or a byte costs one copy of two characters instead of divisions.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+constexpr auto kHexPairs = [] {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::array<char, 512> t{};
+  for (int i = 0; i < 256; ++i) {
+    t[static_cast<size_t>(2 * i)] = hex[i >> 4];
+    t[static_cast<size_t>(2 * i + 1)] = hex[i & 0xF];
+  }
+  return t;
+}();
+
+// v in 0..99 (calendar and clock fields); of a larger value the last two
+// digits, as the division form gave.
 char* Put2(char* p, int v) {
-  p[0] = static_cast<char>('0' + (v / 10) % 10);
-  p[1] = static_cast<char>('0' + v % 10);
+  const unsigned u = static_cast<unsigned>(v) % 100u;
+  std::memcpy(p, kDigitPairs.data() + 2 * u, 2);
   return p + 2;
 }
 
@@ -18,20 +42,24 @@ char* Put4(char* p, int v) {
   if (v < 0 || v > 9999) {
     return std::to_chars(p, p + 12, v).ptr;
   }
-  p[0] = static_cast<char>('0' + v / 1000);
-  p[1] = static_cast<char>('0' + (v / 100) % 10);
-  p[2] = static_cast<char>('0' + (v / 10) % 10);
-  p[3] = static_cast<char>('0' + v % 10);
-  return p + 4;
+  p = Put2(p, v / 100);
+  return Put2(p, v % 100);
+}
+
+char* PutHexByte(char* p, uint8_t b) {
+  std::memcpy(p, kHexPairs.data() + 2 * b, 2);
+  return p + 2;
 }
 
 // "." and the nine-digit fraction without trailing zeros; nothing for 0.
 char* PutFraction(char* p, uint32_t ns) {
   if (ns == 0) return p;
-  char digits[9];
-  for (int i = 8; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + ns % 10);
-    ns /= 10;
+  char digits[10];
+  digits[8] = static_cast<char>('0' + ns % 10);
+  uint32_t rest = ns / 10;
+  for (int i = 6; i >= 0; i -= 2) {
+    std::memcpy(digits + i, kDigitPairs.data() + 2 * (rest % 100), 2);
+    rest /= 100;
   }
   int n = 9;
   while (n > 0 && digits[n - 1] == '0') --n;
@@ -79,29 +107,25 @@ size_t FormatDateTime(char* out, int year, int month, int day, int hour, int min
 }
 
 size_t FormatGuid(char* out, uint32_t data1, uint16_t data2, uint16_t data3, const uint8_t data4[8]) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   char* p = out;
-  for (int shift = 28; shift >= 0; shift -= 4) *p++ = kHex[(data1 >> shift) & 0xF];
+  for (int shift = 24; shift >= 0; shift -= 8) p = PutHexByte(p, static_cast<uint8_t>(data1 >> shift));
   *p++ = '-';
-  for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(data2 >> shift) & 0xF];
+  p = PutHexByte(p, static_cast<uint8_t>(data2 >> 8));
+  p = PutHexByte(p, static_cast<uint8_t>(data2));
   *p++ = '-';
-  for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(data3 >> shift) & 0xF];
+  p = PutHexByte(p, static_cast<uint8_t>(data3 >> 8));
+  p = PutHexByte(p, static_cast<uint8_t>(data3));
   *p++ = '-';
   for (int i = 0; i < 8; ++i) {
     if (i == 2) *p++ = '-';
-    *p++ = kHex[data4[i] >> 4];
-    *p++ = kHex[data4[i] & 0xF];
+    p = PutHexByte(p, data4[i]);
   }
   return static_cast<size_t>(p - out);
 }
 
 size_t FormatHex(char* out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   char* p = out;
-  for (unsigned char b : bytes) {
-    *p++ = kHex[b >> 4];
-    *p++ = kHex[b & 0xF];
-  }
+  for (unsigned char b : bytes) p = PutHexByte(p, b);
   return static_cast<size_t>(p - out);
 }
 

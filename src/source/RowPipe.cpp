@@ -75,7 +75,7 @@ void TRowPipe::Run() {
           std::string_view v = query_.RawValue(static_cast<int>(c), null);
           block->Data.append(v.data(), v.size());
           block->Ends.push_back(block->Data.size());
-          block->Nulls.push_back(null);
+          block->Nulls.push_back(null ? 1 : 0);
         }
         ++block->Rows;
         query_.Next();

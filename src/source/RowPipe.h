@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -58,7 +59,8 @@ class TRowPipe {
   struct TBlock {
     std::string Data;
     std::vector<size_t> Ends;  // end of each value in Data, row after row
-    std::vector<bool> Nulls;   // each value, row after row
+    std::vector<uint8_t> Nulls;  // each value, row after row (1: NULL); bytes, not
+                                 // bits: the reading loop stores one per value
     size_t Rows = 0;
     bool Last = false;          // no rows after this block
     std::exception_ptr Error;  // raised after this block's rows

@@ -61,6 +61,10 @@ TEST(OdbcFormat, NumbersAndDates) {
   EXPECT_EQ(s(FormatDateTime(buf, 2024, 2, 9, 7, 5, 3, 0)), "2024-02-09 07:05:03");
   EXPECT_EQ(s(FormatDateTime(buf, 2024, 2, 9, 7, 5, 3, 120000000)), "2024-02-09 07:05:03.12");
   EXPECT_EQ(s(FormatDateTime(buf, 1, 1, 1, 0, 0, 0, 100)), "0001-01-01 00:00:00.0000001");
+  EXPECT_EQ(s(FormatDateTime(buf, 9999, 12, 31, 23, 59, 59, 123456789)), "9999-12-31 23:59:59.123456789");
+  EXPECT_EQ(s(FormatDateTime(buf, 1970, 10, 1, 10, 0, 9, 1)), "1970-10-01 10:00:09.000000001");
+  EXPECT_EQ(s(FormatDateTime(buf, 2000, 1, 1, 0, 0, 0, 999999990)), "2000-01-01 00:00:00.99999999");
+  EXPECT_EQ(s(FormatDate(buf, 10000, 1, 1)), "10000-01-01");
   const uint8_t d4[8] = {0xAB, 0xCD, 0x01, 0x23, 0x45, 0x67, 0x89, 0xEF};
   EXPECT_EQ(s(FormatGuid(buf, 0x0A1B2C3D, 0x4E5F, 0x0607, d4)), "0A1B2C3D-4E5F-0607-ABCD-0123456789EF");
   EXPECT_EQ(s(FormatHex(buf, std::string("\x00\x0A\xFF\x10", 4))), "000AFF10");

@@ -108,6 +108,49 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"unquoted numbers skip line-break rules", "\"", ",", false, false, false, true,
                  {{"1\r\n", "x"}}, "1\r\n,\"x\"\r\n"}));
 
+// Values are scanned many bytes at a time for the characters that need
+// care; each must be found wherever it falls in a long value, next to
+// bytes of multi-byte characters too.
+TEST(TxtWriter, QuotesAndLineBreaksAreHandledAtEveryOffset) {
+  const std::string filler = "abcdefghij\xC3\xBC\xE2\x82\xAC" "klmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  auto expect = [](const std::string& v, bool replace) {
+    std::string r = "\"";
+    for (char c : v) {
+      if (c == '"') r += "\"\"";
+      else if (replace && c == '\r') r += ' ';
+      else if (replace && c == '\n') continue;
+      else r += c;
+    }
+    return r + "\"\r\n";
+  };
+  for (bool replace : {true, false}) {
+    std::vector<std::string> values;
+    for (const std::string special : {"\"", "\r", "\n", "\r\n", "\"\""}) {
+      for (size_t at = 0; at <= filler.size(); ++at) {
+        std::string v = filler;
+        v.insert(at, special);
+        values.push_back(v);
+      }
+    }
+    TempDir dir;
+    TTxtWriter w;
+    w.SetFileName(dir.File("out.csv"));
+    w.SetEncoding("UTF-8");
+    w.SetQuote("\"");
+    w.SetDelimiter(",");
+    w.SetReplaceCRLF(replace);
+    Fill(w, {{"Text", ftString}});
+    Rows rows;
+    std::string expected;
+    for (const auto& v : values) {
+      rows.push_back({v});
+      expected += expect(v, replace);
+    }
+    WriteRows(w, rows);
+    EXPECT_EQ(ReadFileBytes(dir.File("out.csv")), expected) << (replace ? "replacing" : "keeping") << " line breaks";
+  }
+}
+
 TEST(TxtWriter, HeaderNamesAreNeitherEscapedNorCleaned) {
   TempDir dir;
   TTxtWriter w;

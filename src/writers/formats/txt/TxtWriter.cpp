@@ -1,8 +1,13 @@
 #include "writers/formats/txt/TxtWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "base/Errors.h"
 #include "base/FieldType.h"
@@ -50,18 +55,45 @@ void TTxtWriter::RefreshColumnKinds() {
 
 namespace {
 
-// The first double quote, CR or LF in [p, end), or end. Eight bytes at a
-// time: most values hold none of them.
-inline const char* FindSpecial(const char* p, const char* end) {
+// Copies [p, end) to out up to the first double quote, CR or LF and returns
+// where that is (or end); out moves past the copy. Sixteen bytes at a time
+// where the processor compares them in one step, then eight, copying while
+// it looks: most values hold none of these characters. Every store stays
+// within twice the bytes consumed so far plus twice the bytes left, which is
+// the room the caller guarantees.
+inline const char* CopyPlain(const char* p, const char* end, char*& out) {
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, lf));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) {
+      const int n = std::countr_zero(mask);
+      out += n;
+      return p + n;
+    }
+    p += 16;
+    out += 16;
+  }
+#endif
   constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & highs; };
   while (end - p >= 8) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     if (zeroByte(v ^ (ones * '"')) | zeroByte(v ^ (ones * '\r')) | zeroByte(v ^ (ones * '\n'))) break;
+    std::memcpy(out, &v, 8);
     p += 8;
+    out += 8;
   }
-  while (p < end && *p != '"' && *p != '\r' && *p != '\n') ++p;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c == '"' || c == '\r' || c == '\n') break;
+    *out++ = c;
+  }
   return p;
 }
 
@@ -81,12 +113,9 @@ char* TTxtWriter::PutQuotedValue(std::string_view v, char* out) const {
   const char* p = v.data();
   const char* end = p + v.size();
   while (p < end) {
-    // Copy the plain stretch up to the next character that needs care.
-    const char* q = FindSpecial(p, end);
-    std::memcpy(out, p, static_cast<size_t>(q - p));
-    out += q - p;
-    if (q == end) break;
-    char c = *q;
+    p = CopyPlain(p, end, out);
+    if (p == end) break;
+    const char c = *p++;
     if (c == '"') {
       *out++ = '"';
       if (doubleQuotes) *out++ = '"';
@@ -96,7 +125,6 @@ char* TTxtWriter::PutQuotedValue(std::string_view v, char* out) const {
       // CR LF and a lone CR become one space; a lone LF disappears.
       *out++ = ' ';
     }
-    p = q + 1;
   }
   return out;
 }
