@@ -54,7 +54,7 @@ char* PutHexByte(char* p, uint8_t b) {
 // "." and the nine-digit fraction without trailing zeros; nothing for 0.
 char* PutFraction(char* p, uint32_t ns) {
   if (ns == 0) return p;
-  char digits[10];
+  char digits[9];
   digits[8] = static_cast<char>('0' + ns % 10);
   uint32_t rest = ns / 10;
   for (int i = 6; i >= 0; i -= 2) {
