@@ -1,42 +1,18 @@
 #include "odbc/OdbcFormat.h"
 
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
+
+#include "base/DigitPairs.h"
 
 namespace rowspill::odbc {
 
 namespace {
 
-// "00" to "99" and the two upper-case hex digits of every byte, so that a
-// date or a byte costs one copy of two characters instead of divisions.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
-
-constexpr auto kHexPairs = [] {
-  constexpr char hex[] = "0123456789ABCDEF";
-  std::array<char, 512> t{};
-  for (int i = 0; i < 256; ++i) {
-    t[static_cast<size_t>(2 * i)] = hex[i >> 4];
-    t[static_cast<size_t>(2 * i + 1)] = hex[i & 0xF];
-  }
-  return t;
-}();
-
 // v in 0..99 (calendar and clock fields); of a larger value the last two
 // digits, as the division form gave.
-char* Put2(char* p, int v) {
-  const unsigned u = static_cast<unsigned>(v) % 100u;
-  std::memcpy(p, kDigitPairs.data() + 2 * u, 2);
-  return p + 2;
-}
+char* Put2(char* p, int v) { return PutTwoDigits(p, static_cast<unsigned>(v)); }
 
 char* Put4(char* p, int v) {
   if (v < 0 || v > 9999) {
@@ -46,11 +22,6 @@ char* Put4(char* p, int v) {
   return Put2(p, v % 100);
 }
 
-char* PutHexByte(char* p, uint8_t b) {
-  std::memcpy(p, kHexPairs.data() + 2 * b, 2);
-  return p + 2;
-}
-
 // "." and the nine-digit fraction without trailing zeros; nothing for 0.
 char* PutFraction(char* p, uint32_t ns) {
   if (ns == 0) return p;
@@ -58,7 +29,7 @@ char* PutFraction(char* p, uint32_t ns) {
   digits[8] = static_cast<char>('0' + ns % 10);
   uint32_t rest = ns / 10;
   for (int i = 6; i >= 0; i -= 2) {
-    std::memcpy(digits + i, kDigitPairs.data() + 2 * (rest % 100), 2);
+    PutTwoDigits(digits + i, rest);
     rest /= 100;
   }
   int n = 9;

@@ -366,12 +366,11 @@ bool Deserialize(sqlite3* db, const char* schema, const std::string& image) {
 
 }  // namespace
 
-std::string TSqlEngine::DeclaredObjects(const std::vector<std::string>& databases) {
-  // Everything the catalogue is made of: the database and its neighbours,
-  // and every declaration of each schema (tables, views, indexes; columns,
-  // types and defaults are in their text).
-  std::string key = current_;
-  for (const auto& d : databases) key += '' + d;
+std::string TSqlEngine::DeclaredObjects(const std::string& place) {
+  // Everything the catalogue is made of: the database and its neighbours
+  // (`place`), and every declaration of each schema (tables, views,
+  // indexes; columns, types and defaults are in their text).
+  std::string key = place;
   for (const auto& schema : schemas_) {
     key += '' + schema;
     sqlite3_stmt* master = nullptr;
@@ -393,8 +392,10 @@ std::string TSqlEngine::DeclaredObjects(const std::vector<std::string>& database
 
 void TSqlEngine::RefreshCatalog() {
   const std::vector<std::string> databases = Databases();
-  std::string key = current_;
-  for (const auto& d : databases) key += "|" + d;
+  // The database and its neighbours, the first part of both keys.
+  std::string place = current_;
+  for (const auto& d : databases) place += "|" + d;
+  std::string key = place;
   for (const auto& schema : schemas_) {
     key += "|" + schema + "=";
     sqlite3_stmt* version = nullptr;
@@ -407,7 +408,7 @@ void TSqlEngine::RefreshCatalog() {
     sqlite3_finalize(version);
   }
   if (key == catalogKey_ && key.find('?') == std::string::npos) return;
-  const std::string declared = DeclaredObjects(databases);
+  const std::string declared = DeclaredObjects(place);
   if (!declared.empty()) {
     if (auto image = CatalogImages().Find(declared)) {
       if (Deserialize(db_, "sys", image->Sys) && Deserialize(db_, "INFORMATION_SCHEMA", image->InformationSchema)) {

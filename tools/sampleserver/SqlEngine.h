@@ -80,8 +80,9 @@ class TSqlEngine {
 
  private:
   void DetachAll();
-  // What the catalogue is made of, as one text; empty when unreadable.
-  std::string DeclaredObjects(const std::vector<std::string>& databases);
+  // What the catalogue is made of, as one text beginning with `place` (the
+  // current database and the database list); empty when unreadable.
+  std::string DeclaredObjects(const std::string& place);
 
   std::string dataDir_;
   sqlite3* db_ = nullptr;

@@ -1,6 +1,7 @@
 #include "writers/formats/json/JsonWriter.h"
 
 #include "services/AppConfig.h"
+#include "base/DigitPairs.h"
 #include "base/Errors.h"
 #include "base/FieldType.h"
 #include "base/TextCodec.h"
@@ -11,12 +12,6 @@
 namespace rowspill {
 
 namespace {
-
-char* Put2(char* p, int v) {
-  p[0] = static_cast<char>('0' + v / 10 % 10);
-  p[1] = static_cast<char>('0' + v % 10);
-  return p + 2;
-}
 
 // The database layer's own forms, "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss"
 // with an optional fraction, read the way the date parser reads them under
@@ -263,22 +258,21 @@ bool TJsonWriter::AppendDate(const TColumn& c, std::string_view v) {
   char* p = buf;
   *p++ = '"';
   const int y = d.Year;
-  *p++ = static_cast<char>('0' + y / 1000 % 10);
-  *p++ = static_cast<char>('0' + y / 100 % 10);
-  p = Put2(p, y % 100);
+  p = PutTwoDigits(p, static_cast<unsigned>(y / 100));
+  p = PutTwoDigits(p, static_cast<unsigned>(y));
   *p++ = '-';
-  p = Put2(p, d.Month);
+  p = PutTwoDigits(p, static_cast<unsigned>(d.Month));
   *p++ = '-';
-  p = Put2(p, d.Day);
+  p = PutTwoDigits(p, static_cast<unsigned>(d.Day));
   *p++ = 'T';
-  p = Put2(p, d.Hour);
+  p = PutTwoDigits(p, static_cast<unsigned>(d.Hour));
   *p++ = ':';
-  p = Put2(p, d.Minute);
+  p = PutTwoDigits(p, static_cast<unsigned>(d.Minute));
   *p++ = ':';
-  p = Put2(p, d.Second);
+  p = PutTwoDigits(p, static_cast<unsigned>(d.Second));
   *p++ = '.';
   *p++ = static_cast<char>('0' + d.Millisecond / 100 % 10);
-  p = Put2(p, d.Millisecond % 100);
+  p = PutTwoDigits(p, static_cast<unsigned>(d.Millisecond));
   // A value with an offset is local time at that offset: writing it with
   // "Z" would name another instant.
   const std::string offset = TrailingOffset(v);
