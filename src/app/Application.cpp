@@ -59,6 +59,9 @@ void TApp::Run() {
   SetLogTimeSeparator(AppConfig().TimeSeparator);
   GlobalLog().Debug("Start " + AppName);
   if (IsCommandLine()) {
+    // No Log window can show the debug log of a run from the command line,
+    // so none is kept (and nothing is built only to be logged there).
+    TDebugHelper::SetKept(false);
     try {
       RunCommandLine();
     } catch (const std::exception& e) {

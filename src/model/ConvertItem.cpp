@@ -84,10 +84,14 @@ void TConvertItem::Prepare() {
     DataWriter->ReadSourceSample(SourceOptions->SampleRows);
   }
 
-  log.Debug(SourceOptions->GetInfo());
-  log.Debug(DestOptions->GetInfo());
-  log.Debug(DataReader->GetInfo());
-  log.Debug(DataWriter->GetInfo());
+  // The descriptions are built only for a debug log that is kept: the
+  // source's asks the server for the declared column types.
+  if (log.Wants(TLogLevel::Debug)) {
+    log.Debug(SourceOptions->GetInfo());
+    log.Debug(DestOptions->GetInfo());
+    log.Debug(DataReader->GetInfo());
+    log.Debug(DataWriter->GetInfo());
+  }
 }
 
 void TConvertItem::DoAfterDataReaderOpen() {

@@ -125,7 +125,8 @@ void TConvertSession::BeginRun() { destSet_->BeginRun(); }
 
 void TConvertSession::ConfigOne(int index) {
   itemMap_->ConfigOne(index);
-  for (TDataConvertModel* model : modelOrder_) GlobalLog().Debug(model->GetInfo());
+  if (GlobalLog().Wants(TLogLevel::Debug))
+    for (TDataConvertModel* model : modelOrder_) GlobalLog().Debug(model->GetInfo());
   item_->Configure(sourceSet_->SourceOptions(), destSet_->DestOptions(), rowsSelect_, misc_);
 }
 

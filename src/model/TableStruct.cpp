@@ -81,7 +81,7 @@ void TTableStruct::Clear() {
   NullIfs.Clear();
   NumericColumns.Clear();
   FieldNames.Clear();
-  FieldDBTypes.Clear();
+  fieldDBTypes_.Clear();
   FieldTypes.Clear();
   ColumnNames.Clear();
   SourceColumnIndexes.clear();

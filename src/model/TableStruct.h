@@ -62,7 +62,6 @@ class TTableStruct {
   TStringList NullIfs;        // name=text
   TStringList NumericColumns;
   TStringList FieldNames;     // result columns in result order
-  TStringList FieldDBTypes;   // name=declared type ("varchar(50)")
   TFieldTypeMap FieldTypes;
   TStringList ColumnNames;    // the selected or output columns
   std::vector<int> SourceColumnIndexes;
@@ -70,6 +69,10 @@ class TTableStruct {
   std::string Table;
   std::string Mode = "Replace";  // "Insert", "Update", "Upsert", "Replace"
   std::string UpdateKey;
+
+  // name=declared type ("varchar(50)"). A structure read from a database
+  // asks its dictionary when they are first wanted.
+  virtual const TStringList& FieldDBTypes() const { return fieldDBTypes_; }
 
   // Empties Schema, Table, UpdateKey, every list and the type map; Mode
   // "Replace". DBType and the parser stay.
@@ -94,6 +97,9 @@ class TTableStruct {
   // Whether every non-empty value of the column other than "N/A" reads as
   // a number, and at least one does.
   static bool IsNumericSampleColumn(const TSampleRows& rows, int column);
+
+ protected:
+  mutable TStringList fieldDBTypes_;
 
  private:
   std::string dbType_;

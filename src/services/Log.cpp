@@ -201,16 +201,30 @@ thread_local TLogCapture* threadCapture = nullptr;
 void TLog::SetThreadCapture(TLogCapture* capture) { threadCapture = capture; }
 TLogCapture* TLog::ThreadCapture() { return threadCapture; }
 
+namespace {
+// The desktop program exports on a worker thread while the window's thread
+// logs too; appenders are not thread-safe on their own.
+std::recursive_mutex& Appending() {
+  static std::recursive_mutex appending;
+  return appending;
+}
+}  // namespace
+
+bool TLogger::Wants(TLogLevel level) const {
+  // A capture hands its messages on to these same appenders later.
+  std::lock_guard<std::recursive_mutex> guard(Appending());
+  for (const TLogAppender* a : appenders_)
+    if (static_cast<int>(level) >= static_cast<int>(a->Threshold)) return true;
+  return false;
+}
+
 void TLogger::Log(TLogLevel level, const std::string& text) {
   if (threadCapture) {
     threadCapture->Captured(*this, level, text);
     return;
   }
   if (appenders_.empty()) return;
-  // The desktop program exports on a worker thread while the window's
-  // thread logs too; appenders are not thread-safe on their own.
-  static std::recursive_mutex appending;
-  std::lock_guard<std::recursive_mutex> guard(appending);
+  std::lock_guard<std::recursive_mutex> guard(Appending());
   std::string line;
   // Copy: an appender may detach itself while we iterate.
   auto list = appenders_;
@@ -242,6 +256,13 @@ TMemoryLogAppender& TDebugHelper::Memory() {
 }
 
 std::string TDebugHelper::GetText() { return Memory().GetText(); }
+
+void TDebugHelper::SetKept(bool kept) {
+  TLogger& global = GlobalLog();
+  std::lock_guard<std::recursive_mutex> guard(Appending());
+  global.RemoveAppender(&Memory());
+  if (kept) global.AddAppender(&Memory());
+}
 void TDebugHelper::Clear() { Memory().Clear(); }
 
 }  // namespace rowspill

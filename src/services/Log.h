@@ -78,6 +78,9 @@ class TLogger {
   void Warn(const std::string& text) { Log(TLogLevel::Warn, text); }
   void Error(const std::string& text) { Log(TLogLevel::Error, text); }
   void Fatal(const std::string& text) { Log(TLogLevel::Fatal, text); }
+  // Whether a message of that level would be kept anywhere: some appender's
+  // threshold lets it through. For texts that are dear to build.
+  bool Wants(TLogLevel level) const;
 
   // The level's tag ("[debug]\t", ...) followed by the text.
   static std::string FormatLine(TLogLevel level, const std::string& text);
@@ -131,6 +134,9 @@ class TDebugHelper {
   static std::string GetText();
   static void Clear();
   static TMemoryLogAppender& Memory();
+  // Detaches the memory from "Global" (false) or attaches it again (true).
+  // A program without the Log window that shows it keeps no debug log.
+  static void SetKept(bool kept);
 };
 
 }  // namespace rowspill

@@ -27,11 +27,31 @@ std::string TDBTableStruct::QuotedTableName() const {
   return Factory().GetDictionary().GetQualifiedName(Schema, Table);
 }
 
+void TDBTableStruct::Clear() {
+  TTableStruct::Clear();
+  declaredTypesPending_ = false;
+}
+
+void TDBTableStruct::DeferFieldDBTypes() {
+  fieldDBTypes_.Clear();
+  declaredSchema_ = Schema;
+  declaredTable_ = Table;
+  declaredTypesPending_ = true;
+}
+
+const TStringList& TDBTableStruct::FieldDBTypes() const {
+  if (declaredTypesPending_) {
+    fieldDBTypes_.Assign(Factory().GetDictionary().GetDBFieldTypes(declaredSchema_, declaredTable_));
+    declaredTypesPending_ = false;
+    GlobalLog().Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + declaredSchema_ + "." + declaredTable_);
+  }
+  return fieldDBTypes_;
+}
+
 void TDBTableStruct::FillStruct() {
   TLogger& log = GlobalLog();
   log.Info("TDBTableStruct.FillStruct, DBType: " + DBType());
-  FieldDBTypes.Assign(Factory().GetDictionary().GetDBFieldTypes(Schema, Table));
-  log.Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + Schema + "." + Table);
+  DeferFieldDBTypes();
   const std::string sql = "select * from " + QuotedTableName() + " where 1=0";
   FetchFieldNamesAndTypes(sql);
   log.Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + sql);
@@ -40,8 +60,7 @@ void TDBTableStruct::FillStruct() {
 void TDBTableStruct::FillStruct(const std::vector<std::pair<std::string, TFieldType>>& columns) {
   TLogger& log = GlobalLog();
   log.Info("TDBTableStruct.FillStruct, DBType: " + DBType());
-  FieldDBTypes.Assign(Factory().GetDictionary().GetDBFieldTypes(Schema, Table));
-  log.Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + Schema + "." + Table);
+  DeferFieldDBTypes();
   SetFieldNamesAndTypes(columns);
   log.Info("TDBTableStruct.FillStruct, columns of the sample: " + Schema + "." + Table);
 }

@@ -27,12 +27,17 @@ class TDBTableStruct : public TTableStruct {
 
   // The quoted name of Schema.Table in the factory's dialect.
   std::string QuotedTableName() const;
-  // FieldDBTypes from the dictionary, then the names and types of
-  // "select * from <table> where 1=0". Logs each step at info level.
+  // The names and types of "select * from <table> where 1=0"; the declared
+  // types of Schema.Table are asked of the dictionary when FieldDBTypes is
+  // first read, so a run that never shows them sends no catalogue query.
+  // Logs each step at info level.
   void FillStruct();
   // The same with the table's columns already known (a sample of
-  // "select * from <table>" described them): only the dictionary is asked.
+  // "select * from <table>" described them): no statement of its own.
   void FillStruct(const std::vector<std::pair<std::string, TFieldType>>& columns);
+  // Raises the data-access layer's error when the dictionary cannot be read.
+  const TStringList& FieldDBTypes() const override;
+  void Clear() override;
   // Runs `sql` once and takes its result columns: FieldNames and
   // ColumnNames in result order, FieldTypes for each. Raises the
   // data-access layer's error when the statement does not run.
@@ -42,7 +47,12 @@ class TDBTableStruct : public TTableStruct {
 
  private:
   TDBObjectFactory& Factory() const;
+  // Records which table's declared types FieldDBTypes is to fetch.
+  void DeferFieldDBTypes();
   TDBObjectFactory* factory_ = nullptr;
+  // Set by FillStruct, cleared once fetched: the table it was filled for.
+  mutable bool declaredTypesPending_ = false;
+  std::string declaredSchema_, declaredTable_;
 };
 
 }  // namespace rowspill

@@ -209,7 +209,7 @@ void TTableSourceOptions::CheckSelectedColumns() {
 std::string TTableSourceOptions::GetInfo() const {
   const TTableStruct& ts = TableStruct();
   return TSourceOptions::GetInfo() + "\r\n" + "Source Field Type:" + "\r\n" + JoinLines(ts.GetFieldTypeNames()) +
-         "\r\n" + "Source Field DB Type:" + "\r\n" + JoinLines(ts.FieldDBTypes);
+         "\r\n" + "Source Field DB Type:" + "\r\n" + JoinLines(ts.FieldDBTypes());
 }
 
 void TTableSourceOptions::CreateTableStruct() {

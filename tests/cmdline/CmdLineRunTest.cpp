@@ -173,14 +173,14 @@ TEST_F(CmdLineRun, SessionsLogOnOnceAndSendNoStatementTwice) {
     const char* session;
     long requests;
   } cases[] = {
-      // The sample (which also gives the column types), the declared types,
-      // the count and the rows; the schema's table list is read only where
-      // tables are chosen.
-      {"customers.uld", 4},
+      // The sample (which also gives the column types), the count and the
+      // rows; the declared types are asked only for a debug log that is
+      // kept, and the schema's table list only where tables are chosen.
+      {"customers.uld", 3},
       // The count and the rows: the sample is read from the rows' own result.
       {"big-orders.ulq", 2},
-      // Four per table for five tables: the session names its tables.
-      {"all-tables.ula", 20},
+      // Three per table for five tables: the session names its tables.
+      {"all-tables.ula", 15},
   };
   for (const Case& c : cases) {
     const long logins = count("logins"), requests = count("requests");

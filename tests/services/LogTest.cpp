@@ -57,6 +57,38 @@ TEST(Log, GlobalDebugGoesToTheDebugMemory) {
   EXPECT_EQ(TDebugHelper::GetText(), "");
 }
 
+TEST(Log, WantsFollowsTheLowestThreshold) {
+  TLogger logger("wants");
+  EXPECT_FALSE(logger.Wants(TLogLevel::Fatal));  // no appender at all
+  TMemoryLogAppender warnings, debug;
+  warnings.Threshold = TLogLevel::Warn;
+  logger.AddAppender(&warnings);
+  EXPECT_FALSE(logger.Wants(TLogLevel::Debug));
+  EXPECT_FALSE(logger.Wants(TLogLevel::Info));
+  EXPECT_TRUE(logger.Wants(TLogLevel::Warn));
+  EXPECT_TRUE(logger.Wants(TLogLevel::Fatal));
+  logger.AddAppender(&debug);
+  EXPECT_TRUE(logger.Wants(TLogLevel::Debug));
+  logger.RemoveAppender(&debug);
+  EXPECT_FALSE(logger.Wants(TLogLevel::Debug));
+  logger.RemoveAppender(&warnings);
+}
+
+TEST(Log, DebugMemoryCanBeDetachedAndAttachedAgain) {
+  TDebugHelper::Clear();
+  ASSERT_TRUE(GlobalLog().Wants(TLogLevel::Debug));
+  TDebugHelper::SetKept(false);
+  GlobalLog().Debug("not kept");
+  const bool wanted = GlobalLog().Wants(TLogLevel::Debug);
+  TDebugHelper::SetKept(true);
+  TDebugHelper::SetKept(true);  // attaching twice keeps one copy
+  GlobalLog().Debug("kept");
+  EXPECT_FALSE(wanted);
+  EXPECT_EQ(TDebugHelper::GetText().find("not kept"), std::string::npos);
+  EXPECT_EQ(TDebugHelper::Memory().LineCount(), 1) << TDebugHelper::GetText();
+  TDebugHelper::Clear();
+}
+
 TEST(Log, MemoryTrimsOnEvery1001stAppendOnly) {
   TMemoryLogAppender m(1024);
   std::string msg(40, 'x');

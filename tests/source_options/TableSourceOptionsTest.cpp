@@ -3,11 +3,14 @@
 // column selection and its life after loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ShopServer.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
 #include "source/DBConnection.h"
 #include "source/DBReader.h"
+#include "services/Log.h"
 #include "source/TableSourceOptions.h"
 
 namespace rowspill::test {
@@ -61,8 +64,8 @@ TEST_F(TableSource, PreparesStructureSampleAndSelectOfEveryColumn) {
   EXPECT_EQ(ts.Table, "Orders");
   EXPECT_EQ(ts.ColumnNames, s->OriginColumns);
   EXPECT_EQ(ts.FieldNames, s->OriginColumns);
-  EXPECT_EQ(ts.FieldDBTypes.Values("Amount"), "decimal(10,2)");
-  EXPECT_EQ(ts.FieldDBTypes.Values("Name"), "nvarchar(50)");
+  EXPECT_EQ(ts.FieldDBTypes().Values("Amount"), "decimal(10,2)");
+  EXPECT_EQ(ts.FieldDBTypes().Values("Name"), "nvarchar(50)");
   EXPECT_EQ(ts.FieldTypes.Get("ID"), ftInteger);
   EXPECT_EQ(ts.FieldTypes.Get("Amount"), ftBCD);
   EXPECT_EQ(ts.FieldTypes.Get("Placed"), ftDateTime);
@@ -85,6 +88,40 @@ TEST_F(TableSource, DescriptionShortNameAndInfo) {
                 "Source Field DB Type:\r\nID=int\r\nName=nvarchar(50)");
   s->SetSchema("");
   EXPECT_EQ(s->GetDescription(), "DB: " + db + ", Table: Customers");
+}
+
+TEST_F(TableSource, DeclaredTypesAreAskedOnceAndOnlyWhenRead) {
+  // The dictionary query logs its step when it runs: the log shows when
+  // (and how often) the server was asked.
+  TMemoryLogAppender steps;
+  steps.Threshold = TLogLevel::Info;
+  GlobalLog().AddAppender(&steps);
+  auto asked = [&] {
+    int n = 0;
+    for (const std::string& line : steps.Lines) n += line.find("FillStruct, GetFieldDBTypes: dbo.Orders") != std::string::npos;
+    return n;
+  };
+  auto s = NewSource("Orders");
+  s->PrepareConvert();
+  const int beforeRead = asked();
+  const TTableStruct& ts = s->TableStruct();
+  const std::string amount = ts.FieldDBTypes().Values("Amount");
+  const std::string placed = ts.FieldDBTypes().Values("Placed");
+  const int afterReads = asked();
+  // A new preparation asks again, for the table it then describes.
+  s->SetTableName("Customers");
+  s->PrepareConvert();
+  const std::string customersName = s->TableStruct().FieldDBTypes().Values("Name");
+  const bool customersAsked = std::any_of(steps.Lines.begin(), steps.Lines.end(), [](const std::string& line) {
+    return line.find("FillStruct, GetFieldDBTypes: dbo.Customers") != std::string::npos;
+  });
+  GlobalLog().RemoveAppender(&steps);
+  EXPECT_EQ(beforeRead, 0);
+  EXPECT_EQ(afterReads, 1);
+  EXPECT_EQ(amount, "decimal(10,2)");
+  EXPECT_EQ(placed, "datetime");
+  EXPECT_TRUE(customersAsked);
+  EXPECT_EQ(customersName, "nvarchar(50)");
 }
 
 TEST_F(TableSource, NamesAreQuotedByTheDialectWithClosingBracketDoubled) {
