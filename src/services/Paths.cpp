@@ -5,8 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "base/Errors.h"
 #include "base/FileIO.h"
@@ -41,10 +40,14 @@ std::string UserDirsDocuments() {
   std::string bytes;
   if (ReadRegularFile(file, bytes) == ENODEV)
     GlobalLog().Warn("Cannot read file \"" + file + "\". " + NotRegularFileText(file) + "; it is ignored.");
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string t = Trim(line);
+  // Split by hand: a string stream here would be the only one of a run and
+  // would set up the C++ locale machinery just for this file.
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    std::string t = Trim(std::string(line));
     if (!StartsText("XDG_DOCUMENTS_DIR=", t)) continue;
     std::string v = t.substr(18);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);

@@ -73,6 +73,32 @@ TEST(Paths, UncreatableFolderRaisesTheMessage) {
   }
 }
 
+TEST(Paths, DocumentsFolderFromTheUserDirsFile) {
+  TempDir dir;
+  const std::string home = dir.File("home");
+  EnvGuard h("HOME", home);
+  EnvGuard c("XDG_CONFIG_HOME", dir.File("config"));
+  EnvGuard d("XDG_DOCUMENTS_DIR", std::nullopt);
+  std::filesystem::create_directories(dir.Path() / "config");
+  struct Case {
+    std::string file;
+    std::string folder;
+  } cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", home + "/Papers/"},
+      // Comments, CR LF line ends, blanks, and a last line without its end.
+      {"# XDG_DOCUMENTS_DIR=\"$HOME/No\"\r\n  XDG_DOCUMENTS_DIR=\"$HOME/Docs\"  \r\n", home + "/Docs/"},
+      {"XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DOCUMENTS_DIR=" + dir.File("plain"), dir.File("plain") + "/"},
+      // No entry: the home's Documents.
+      {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", home + "/Documents/"},
+      {"", home + "/Documents/"},
+  };
+  for (const Case& k : cases) {
+    WriteFileBytes(dir.File("config/user-dirs.dirs"), k.file);
+    EXPECT_EQ(GetDocumentsFolder(), k.folder) << k.file;
+    EXPECT_TRUE(std::filesystem::is_directory(k.folder)) << k.file;
+  }
+}
+
 TEST(Paths, AppNameDropsExe) {
   SetAppName("/opt/x/Other.exe");
   EXPECT_EQ(GetAppName(), "Other");
