@@ -256,6 +256,7 @@ TMemoryLogAppender& TDebugHelper::Memory() {
 }
 
 std::string TDebugHelper::GetText() { return Memory().GetText(); }
+void TDebugHelper::Clear() { Memory().Clear(); }
 
 void TDebugHelper::SetKept(bool kept) {
   TLogger& global = GlobalLog();
@@ -263,6 +264,5 @@ void TDebugHelper::SetKept(bool kept) {
   global.RemoveAppender(&Memory());
   if (kept) global.AddAppender(&Memory());
 }
-void TDebugHelper::Clear() { Memory().Clear(); }
 
 }  // namespace rowspill
