@@ -47,7 +47,7 @@ std::string UserDirsDocuments() {
     const size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    std::string t = Trim(std::string(line));
+    std::string t = Trim(line);
     if (!StartsText("XDG_DOCUMENTS_DIR=", t)) continue;
     std::string v = t.substr(18);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);

@@ -36,6 +36,14 @@ void Fill(TTxtWriter& w, const std::vector<Column>& columns) {
   w.SetFieldNames(names);
 }
 
+// A UTF-8 CSV file with double quotes, the setting most tests start from.
+void SetUpCsv(TTxtWriter& w, const std::string& file) {
+  w.SetFileName(file);
+  w.SetEncoding("UTF-8");
+  w.SetQuote("\"");
+  w.SetDelimiter(",");
+}
+
 void WriteRows(TTxtWriter& w, const Rows& rows) {
   w.BeforeWork();
   for (const auto& row : rows) {
@@ -134,10 +142,7 @@ TEST(TxtWriter, QuotesAndLineBreaksAreHandledAtEveryOffset) {
     }
     TempDir dir;
     TTxtWriter w;
-    w.SetFileName(dir.File("out.csv"));
-    w.SetEncoding("UTF-8");
-    w.SetQuote("\"");
-    w.SetDelimiter(",");
+    SetUpCsv(w, dir.File("out.csv"));
     w.SetReplaceCRLF(replace);
     Fill(w, {{"Text", ftString}});
     Rows rows;
@@ -167,10 +172,7 @@ TEST(TxtWriter, HeaderNamesAreNeitherEscapedNorCleaned) {
 TEST(TxtWriter, ColumnWithoutTypeIsRefusedOnlyWhenNumbersAreUnquoted) {
   TempDir dir;
   TTxtWriter w;
-  w.SetFileName(dir.File("t.txt"));
-  w.SetEncoding("UTF-8");
-  w.SetQuote("\"");
-  w.SetDelimiter(",");
+  SetUpCsv(w, dir.File("t.txt"));
   TStringList names{"ID", "Extra"};
   w.SetFieldNames(names);
   w.SetFieldType("ID", ftInteger);
@@ -198,10 +200,7 @@ TEST(TxtWriter, ColumnsReplacedBetweenItemsTakeNewTypes) {
   // item.
   TempDir dir;
   TTxtWriter w;
-  w.SetFileName(dir.File("set.csv"));
-  w.SetEncoding("UTF-8");
-  w.SetQuote("\"");
-  w.SetDelimiter(",");
+  SetUpCsv(w, dir.File("set.csv"));
   w.SetQuotedNumber(false);
   Fill(w, {{"A", ftInteger}});
   w.BeforeWork();
