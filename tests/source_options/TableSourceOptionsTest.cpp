@@ -3,8 +3,6 @@
 // column selection and its life after loading.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "ShopServer.h"
 #include "base/Errors.h"
 #include "base/IniFile.h"
@@ -96,25 +94,23 @@ TEST_F(TableSource, DeclaredTypesAreAskedOnceAndOnlyWhenRead) {
   TMemoryLogAppender steps;
   steps.Threshold = TLogLevel::Info;
   GlobalLog().AddAppender(&steps);
-  auto asked = [&] {
+  auto asked = [&](const std::string& table) {
     int n = 0;
-    for (const std::string& line : steps.Lines) n += line.find("FillStruct, GetFieldDBTypes: dbo.Orders") != std::string::npos;
+    for (const std::string& line : steps.Lines) n += line.find("FillStruct, GetFieldDBTypes: " + table) != std::string::npos;
     return n;
   };
   auto s = NewSource("Orders");
   s->PrepareConvert();
-  const int beforeRead = asked();
+  const int beforeRead = asked("dbo.Orders");
   const TTableStruct& ts = s->TableStruct();
   const std::string amount = ts.FieldDBTypes().Values("Amount");
   const std::string placed = ts.FieldDBTypes().Values("Placed");
-  const int afterReads = asked();
+  const int afterReads = asked("dbo.Orders");
   // A new preparation asks again, for the table it then describes.
   s->SetTableName("Customers");
   s->PrepareConvert();
   const std::string customersName = s->TableStruct().FieldDBTypes().Values("Name");
-  const bool customersAsked = std::any_of(steps.Lines.begin(), steps.Lines.end(), [](const std::string& line) {
-    return line.find("FillStruct, GetFieldDBTypes: dbo.Customers") != std::string::npos;
-  });
+  const bool customersAsked = asked("dbo.Customers") > 0;
   GlobalLog().RemoveAppender(&steps);
   EXPECT_EQ(beforeRead, 0);
   EXPECT_EQ(afterReads, 1);

@@ -370,9 +370,12 @@ std::string TSqlEngine::DeclaredObjects(const std::string& place) {
   // Everything the catalogue is made of: the database and its neighbours
   // (`place`), and every declaration of each schema (tables, views,
   // indexes; columns, types and defaults are in their text).
+  // Separators no name or declaration holds, so two different catalogues
+  // never make the same text.
+  constexpr char kSchemaMark = '\x1e', kFieldMark = '\x1f';
   std::string key = place;
   for (const auto& schema : schemas_) {
-    key += '' + schema;
+    key += kSchemaMark + schema;
     sqlite3_stmt* master = nullptr;
     const std::string sql = "SELECT type, name, tbl_name, sql FROM " + Quote(schema) + ".sqlite_master ORDER BY rowid";
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &master, nullptr) != SQLITE_OK) return {};
@@ -380,7 +383,7 @@ std::string TSqlEngine::DeclaredObjects(const std::string& place) {
     while ((rc = sqlite3_step(master)) == SQLITE_ROW) {
       for (int i = 0; i < 4; ++i) {
         const auto* text = sqlite3_column_text(master, i);
-        key += '';
+        key += kFieldMark;
         if (text != nullptr) key += reinterpret_cast<const char*>(text);
       }
     }
